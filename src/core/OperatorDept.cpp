@@ -17,13 +17,21 @@ QString readOperatorDeptCode(Connection &conn, const QString &operatorCode)
     return rs.recordCount() > 0 ? rs.trimmed(u"DeptCode") : QString();
 }
 
+QueryCondition managementExplainTest(const QString &explainColumn)
+{
+    return {QStringLiteral("COALESCE(TRIM(%1), '') = ?").arg(explainColumn), {QStringLiteral("管理层")}};
+}
+
 OperatorStanding operatorStanding(Connection &conn, const QString &operatorCode)
 {
-    const RecordSet rs =
-        conn.query(QStringLiteral("SELECT Explain FROM Gy_Czygl WHERE czybm = ?"), {operatorCode.trimmed()});
+    const QueryCondition management = managementExplainTest(QStringLiteral("Explain"));
+    const RecordSet rs = conn.query(QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END AS Management "
+                                                   "FROM Gy_Czygl WHERE czybm = ?")
+                                        .arg(management.sql),
+                                    management.args + QVariantList{operatorCode.trimmed()});
     if (rs.eof())
         return OperatorStanding::NoRow;
-    return rs.trimmed(u"Explain") == QStringLiteral("管理层") ? OperatorStanding::Management : OperatorStanding::Other;
+    return rs.toInt(u"Management") != 0 ? OperatorStanding::Management : OperatorStanding::Other;
 }
 
 } // namespace ly

@@ -84,4 +84,26 @@ std::optional<QueryCondition> operatorCodeRange(Connection &conn, const QString 
     return QueryCondition{QStringLiteral("SELECT o.CusCode FROM (%1) o").arg(own.sql), own.args};
 }
 
+QueryCondition operatorCustomerCondition(const QString &column, const QString &operatorCode)
+{
+    const QString c = checkedColumn(column);
+    const QString op = operatorCode.trimmed();
+    const QueryCondition management = managementExplainTest(QStringLiteral("z.Explain"));
+    QVariantList args{op};
+    args += management.args;
+    args << op;
+    return {QStringLiteral("(%1 IS NULL OR %1 = '' OR NOT EXISTS (SELECT 1 FROM Gy_Czygl z WHERE z.czybm = ? "
+                           "AND NOT (%2)) OR %1 IN (SELECT c.CusCode FROM Gy_Customer c WHERE c.PersonCode = ?))")
+                .arg(c, management.sql),
+            args};
+}
+
+QueryCondition operatorCustomerFlag(const QString &column, const std::optional<QString> &rangeOf)
+{
+    if (!rangeOf)
+        return {QStringLiteral("1"), {}};
+    const QueryCondition c = operatorCustomerCondition(column, *rangeOf);
+    return {QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(c.sql), c.args};
+}
+
 } // namespace ly

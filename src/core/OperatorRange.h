@@ -57,4 +57,21 @@ QueryCondition ownCustomersQuery(const QString &operatorCode);
 std::optional<QueryCondition> operatorCodeRange(Connection &conn, const QString &helpCode,
                                                 const QString &operatorCode);
 
+// ---- customers of a stored document: his by ownership ---------------------
+
+// An action on a stored document (its save, delete and every state action)
+// and the list that offers it keep an operator outside management to the
+// documents whose customer, in `column`, is one of his: a customer whose
+// salesperson (Gy_Customer.PersonCode) he is, stopped or not, since a stored
+// row is never judged by the new-entry rules. A document naming no customer
+// is no one's and passes. Management and a code without an operator row pass
+// everything, as the lookup offers them every customer. His standing is
+// read within the same statement (managementExplainTest), his code bound;
+// `column` is the program's own text, as for operatorWarehouseCondition.
+QueryCondition operatorCustomerCondition(const QString &column, const QString &operatorCode);
+// The same as a column of a read the action sends anyway (1: in his range,
+// 0: refused as kCustomerOutOfRangeMessage); with no operator (`rangeOf`
+// empty: an action the range does not hold) the constant 1 without values.
+QueryCondition operatorCustomerFlag(const QString &column, const std::optional<QString> &rangeOf);
+
 } // namespace ly

@@ -642,12 +642,12 @@ void Gy_CustomerPingTai::deleteQuotation()
     if (ShowMsg(T::ConfirmQuotationDelete, MsgOkCancel, IconQuestion) != ResultOk)
         return;
     Connection &conn = Session::current().DataConnect();
-    if (const PlatformOutcome o = PlatformQuotations::mayDelete(conn, id); !o) {
+    if (const PlatformOutcome o = PlatformQuotations::mayDelete(conn, id, operator_.code); !o) {
         ShowMsg(o.message, MsgOk, IconInformation);
         return;
     }
     // Gone meanwhile: nothing to delete, and its rows go all the same.
-    const PlatformOutcome o = PlatformQuotations::remove(conn, id);
+    const PlatformOutcome o = PlatformQuotations::remove(conn, id, operator_.code);
     if (o || o.kind == PlatformOutcome::Gone) {
         removeQuotationRows(id);
         return;

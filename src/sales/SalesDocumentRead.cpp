@@ -3,6 +3,7 @@
 #include "core/Conversions.h"
 #include "core/FieldChecks.h"
 #include "core/LineArithmetic.h"
+#include "core/OperatorRange.h"
 #include "core/PeriodChecks.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
@@ -39,14 +40,16 @@ BookingColumns salesDocumentBooking(const SalesDocumentTables &tables, const Sal
 
 LockedSalesDocument lockStoredSalesDocument(Connection &conn, const SalesDocumentTables &tables,
                                             const SalesDocumentView &view, long long id,
-                                            const DocumentBooking &first, const QString &sourceColumn)
+                                            const DocumentBooking &first, const QString &sourceColumn,
+                                            const std::optional<QString> &rangeOf)
 {
     const QString source = sourceColumn.isEmpty() ? QString() : QStringLiteral(", ") + sourceColumn;
-    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, %1, ").arg(view.dateColumn) + kStoredPeriodColumns +
-                                  source +
+    const QueryCondition range = operatorCustomerFlag(QStringLiteral("CusCode"), rangeOf);
+    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, %1, %2 AS InRange, ").arg(view.dateColumn, range.sql) +
+                                  kStoredPeriodColumns + source +
                                   QStringLiteral(" FROM %1 WHERE %2 = ?").arg(tables.header, tables.idColumn) +
                                   conn.dialect().forUpdate(),
-                              {id});
+                              range.args + QVariantList{id});
     LockedSalesDocument doc;
     if (rs.recordCount() == 0)
         return doc;
@@ -54,6 +57,7 @@ LockedSalesDocument lockStoredSalesDocument(Connection &conn, const SalesDocumen
     requireSameBooking(first, booked.booking());
     doc.found = true;
     doc.checker = rs.trimmed(u"Checker");
+    doc.inCustomerRange = rs.toInt(u"InRange") != 0;
     if (!sourceColumn.isEmpty())
         doc.sourceId = rs.toInt64(sourceColumn);
     doc.period = salesStoredPeriodRow(conn, first, booked);
@@ -66,6 +70,8 @@ BillOutcome judgeStoredSalesDocument(const LockedSalesDocument &doc,
 {
     if (!doc.found)
         return refuse(vanished);
+    if (!doc.inCustomerRange)
+        return BillOutcome::refused(kCustomerOutOfRangeMessage);
     if (doc.period.closed)
         return BillOutcome::refused(kSalesPeriodClosedMessage);
     if (!doc.checker.isEmpty())
@@ -76,23 +82,41 @@ BillOutcome judgeStoredSalesDocument(const LockedSalesDocument &doc,
 BillOutcome lockUnauditedSalesDocument(Connection &conn, const SalesDocumentTables &tables,
                                        const SalesDocumentView &view, long long id,
                                        const std::function<BillOutcome(const QString &)> &refuse,
-                                       const QString &vanished, const QString &audited)
+                                       const QString &vanished, const QString &audited,
+                                       const std::optional<QString> &rangeOf)
 {
     const DocumentBooking first = lockDocumentBooking(conn, salesDocumentBooking(tables, view), id);
-    return judgeStoredSalesDocument(lockStoredSalesDocument(conn, tables, view, id, first), refuse, vanished,
-                                    audited);
+    return judgeStoredSalesDocument(lockStoredSalesDocument(conn, tables, view, id, first, {}, rangeOf), refuse,
+                                    vanished, audited);
+}
+
+BillOutcome storedSalesDocumentEditable(Connection &conn, const SalesDocumentTables &tables, long long id,
+                                        const std::optional<QString> &rangeOf, const QString &audited)
+{
+    const QueryCondition range = operatorCustomerFlag(QStringLiteral("CusCode"), rangeOf);
+    const RecordSet rs = conn.query(QStringLiteral("SELECT Checker, %1 AS InRange FROM %2 WHERE %3 = ?")
+                                        .arg(range.sql, tables.header, tables.idColumn),
+                                    range.args + QVariantList{id});
+    if (rs.eof())
+        return BillOutcome::done();
+    if (rs.toInt(u"InRange") == 0)
+        return BillOutcome::refused(kCustomerOutOfRangeMessage);
+    if (!rs.trimmed(u"Checker").isEmpty())
+        return BillOutcome::told(audited);
+    return BillOutcome::done();
 }
 
 SalesEditRows lockSalesDocumentForEdit(Connection &conn, const SalesDocumentTables &tables,
                                        const SalesDocumentView &view, long long id, long long loadedVersion,
-                                       int year, int period, const QString &sourceColumn)
+                                       int year, int period, const std::optional<QString> &rangeOf,
+                                       const QString &sourceColumn)
 {
     const DocumentBooking first =
         lockDocumentBooking(conn, salesDocumentBooking(tables, view), id, {WantedPeriod{year, period, {}}});
     SalesEditRows rows;
     if (!claimRowVersion(conn, tables.header, tables.idColumn, id, loadedVersion))
         return rows;
-    rows.stored = lockStoredSalesDocument(conn, tables, view, id, first, sourceColumn);
+    rows.stored = lockStoredSalesDocument(conn, tables, view, id, first, sourceColumn, rangeOf);
     if (!rows.stored.found)
         return rows;
     rows.newPeriod = salesNewPeriodRow(conn, &first, year, period);

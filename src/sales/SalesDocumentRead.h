@@ -46,20 +46,26 @@ struct LockedSalesDocument {
     // The source the header names in the column the caller asked (0: none).
     long long sourceId = 0;
     LockedPeriod period;
+    // Whether its customer (CusCode) is in the range of the operator it was
+    // read for (operatorCustomerFlag); true when read for no one.
+    bool inCustomerRange = true;
 };
 
 // The read step, once the calendar rows are locked (`first`,
 // lockDocumentBooking): the header locked and read, `sourceColumn` with it
 // when one is named (a fixed name of the store: a save then need not read
-// the header again to know whether it named its source already); its
-// booking held to the one read first (requireSameBooking); then its period's
-// row (salesStoredPeriodRow), which on PostgreSQL `first` holds already.
+// the header again to know whether it named its source already), and for
+// the operator `rangeOf` whether its customer is his; its booking held to
+// the one read first (requireSameBooking); then its period's row
+// (salesStoredPeriodRow), which on PostgreSQL `first` holds already.
 LockedSalesDocument lockStoredSalesDocument(Connection &conn, const SalesDocumentTables &tables,
                                             const SalesDocumentView &view, long long id,
-                                            const DocumentBooking &first, const QString &sourceColumn = {});
+                                            const DocumentBooking &first, const QString &sourceColumn = {},
+                                            const std::optional<QString> &rangeOf = std::nullopt);
 
 // The verdict step on what that read, in the order the operator has always
-// been told: gone (`refuse` of `vanished`), booked in a closed sales period
+// been told: gone (`refuse` of `vanished`), its customer outside the
+// operator's range (kCustomerOutOfRangeMessage), booked in a closed sales period
 // (kSalesPeriodClosedMessage; a period the calendar does not hold is no
 // closed one), audited (`refuse` of `audited`).
 BillOutcome judgeStoredSalesDocument(const LockedSalesDocument &doc,
@@ -72,7 +78,16 @@ BillOutcome judgeStoredSalesDocument(const LockedSalesDocument &doc,
 BillOutcome lockUnauditedSalesDocument(Connection &conn, const SalesDocumentTables &tables,
                                        const SalesDocumentView &view, long long id,
                                        const std::function<BillOutcome(const QString &)> &refuse,
-                                       const QString &vanished, const QString &audited);
+                                       const QString &vanished, const QString &audited,
+                                       const std::optional<QString> &rangeOf);
+
+// The window's early check before an edit or a delete, read afresh in one
+// statement without a lock (the save or delete judges again under its
+// own): the document's customer in the range of the operator `rangeOf`
+// (kCustomerOutOfRangeMessage), then not audited (`audited`, told); a
+// document that is gone passes, its save or delete tells it.
+BillOutcome storedSalesDocumentEditable(Connection &conn, const SalesDocumentTables &tables, long long id,
+                                        const std::optional<QString> &rangeOf, const QString &audited);
 
 // What an edit save of a quotation or contract judges of its own rows, read
 // before any of it is judged: the stored header and its period's row, and the
@@ -92,7 +107,8 @@ struct SalesEditRows {
 // header gone reads nothing further.
 SalesEditRows lockSalesDocumentForEdit(Connection &conn, const SalesDocumentTables &tables,
                                        const SalesDocumentView &view, long long id, long long loadedVersion,
-                                       int year, int period, const QString &sourceColumn = {});
+                                       int year, int period, const std::optional<QString> &rangeOf,
+                                       const QString &sourceColumn = {});
 
 // The verdicts on those rows in their old order: the stored document's
 // (judgeStoredSalesDocument), then the new period's (salesPeriodVerdict),

@@ -1,6 +1,7 @@
 #include "sales/SalesListDesigns.h"
 
 #include "core/DocumentFailure.h"
+#include "core/OperatorRange.h"
 #include "sales/SalesPeriodGuard.h"
 
 namespace ly {
@@ -22,8 +23,8 @@ ListMessages billListMessages(const QString &bill)
 
 ListDeleteOutcome storeDeleteRefusal(const BillOutcome &o, const QString &deleteFailed)
 {
-    if (isSalesPeriodRefusal(o) || o.message == kDocumentBusyMessage || o.message == kConnectionFailedMessage ||
-        isConnectionLimitMessage(o.message))
+    if (isSalesPeriodRefusal(o) || o.message == kCustomerOutOfRangeMessage || o.message == kDocumentBusyMessage ||
+        o.message == kConnectionFailedMessage || isConnectionLimitMessage(o.message))
         return {ListDeleteOutcome::Refused, o.message, o.icon};
     return {ListDeleteOutcome::Refused, deleteFailed, IconStop};
 }

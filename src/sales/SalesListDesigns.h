@@ -17,7 +17,8 @@ ListWindowDesign salesListDesign(const QString &name, const QString &caption);
 ListMessages billListMessages(const QString &bill);
 
 // A delete the store refused for a reason it words itself (a closed sales
-// period, a bill another user holds, a lost connection) is told in its words;
+// period, a customer outside the operator's range, a bill another user
+// holds, a lost connection) is told in its words;
 // any other as the list's own failure, with the stop icon.
 ListDeleteOutcome storeDeleteRefusal(const BillOutcome &o, const QString &deleteFailed);
 

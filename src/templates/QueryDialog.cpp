@@ -1,5 +1,7 @@
 #include "templates/QueryDialog.h"
 
+#include "core/OperatorRange.h"
+
 #include "widgets/ActionGuard.h"
 #include "core/CodeLookup.h"
 #include "widgets/ComboLists.h"
@@ -706,7 +708,19 @@ QueryCondition QueryDialog::condition(const Dialect &dialect)
         addChoiceTerm(b, gd.column, gd.rules, o, o >= 0 ? gd.options.at(o) : QString(), -1);
     }
     addConditionTerms(b);
+    if (!design_.operatorCustomerColumn.isEmpty()) {
+        const std::optional<QString> column = b.allowedColumn(design_.operatorCustomerColumn);
+        if (!column)
+            throw std::invalid_argument("customer range column not listed: " + design_.name.toStdString());
+        if (const std::optional<QString> op = customerRangeOperator())
+            b.addRaw(operatorCustomerCondition(*column, *op));
+    }
     return b.condition();
+}
+
+std::optional<QString> QueryDialog::customerRangeOperator()
+{
+    return Session::current().ctx.Str_OperatorCode.trimmed();
 }
 
 void QueryDialog::handOverToTimer(QTimer *timer, QWidget *focus)

@@ -93,7 +93,7 @@ const std::vector<PanelCase> &panelCases()
         {"customer file", [] { return codeTable(shown<Gy_Customer>()); }, "Gy_Customer", "CusCode", "CusName", "C1",
          "C2",
          {{"the customer", "FROM Gy_V_Customer", nullptr},
-          {"the operator's standing", "Explain FROM Gy_Czygl", "T01"}},
+          {"the operator's standing", "AS Management FROM Gy_Czygl", "T01"}},
          true},
         {"supplier file", [] { return codeTable(shown<Gy_Supplier>()); }, "Gy_Supplier", "SupplierCode",
          "SupplierName", "S1", "S2", {{"the supplier", "FROM Gy_V_Supplier", nullptr}}, true},

@@ -510,7 +510,7 @@ TEST_F(DbSalesPeriodGuard, ThePlatformsQuotationDeleteTellsThePeriodsRefusal)
 {
     const long long id = quotation().id;
     setApril(true);
-    const PlatformOutcome o = PlatformQuotations::remove(conn(), id);
+    const PlatformOutcome o = PlatformQuotations::remove(conn(), id, ctx().operatorCode);
     EXPECT_EQ(o.kind, PlatformOutcome::Refused);
     EXPECT_EQ(s(o.message), s(kSalesPeriodClosedMessage));
     EXPECT_EQ(count(QStringLiteral("XS_QuotationMain")), 1);

@@ -1,5 +1,6 @@
 #include "sales/contracts/ContractActions.h"
 
+#include "core/OperatorRange.h"
 #include "db/Connection.h"
 #include "sales/orders/OrderStateActions.h"
 #include "sales/SalesPeriodGuard.h"
@@ -15,19 +16,24 @@ struct ContractState {
     QString checker;
     QString closer;
     StoredSalesPeriod booked;
+    bool inCustomerRange = true; // of the operator it was locked for
     bool audited() const { return !checker.isEmpty(); }
     bool closed() const { return !closer.isEmpty(); }
 };
 
-std::optional<ContractState> lockContract(Connection &conn, long long id)
+// The contract's state under its row lock, with whether its customer is in
+// the range of operator `operatorCode`.
+std::optional<ContractState> lockContract(Connection &conn, long long id, const QString &operatorCode)
 {
-    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, Closer, ContractDate, ") + kStoredPeriodColumns +
-                                  QStringLiteral(" FROM XS_ContractMain WHERE ContractMainId = ?") +
+    const QueryCondition range = operatorCustomerFlag(QStringLiteral("CusCode"), operatorCode);
+    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, Closer, ContractDate, %1 AS InRange, ").arg(range.sql) +
+                                  kStoredPeriodColumns + QStringLiteral(" FROM XS_ContractMain WHERE ContractMainId = ?") +
                                   conn.dialect().forUpdate(),
-                              {id});
+                              range.args + QVariantList{id});
     if (rs.recordCount() == 0)
         return std::nullopt;
-    return ContractState{rs.trimmed(u"Checker"), rs.trimmed(u"Closer"), StoredSalesPeriod::of(rs, u"ContractDate")};
+    return ContractState{rs.trimmed(u"Checker"), rs.trimmed(u"Closer"), StoredSalesPeriod::of(rs, u"ContractDate"),
+                         rs.toInt(u"InRange") != 0};
 }
 
 // The body runs inside one transaction after the header is locked and its
@@ -37,7 +43,7 @@ BillOutcome run(Connection &conn, const SalesOrderContext &ctx, long long id, co
                 const QString &failed, Body body)
 {
     return runLockedStateAction(conn, ctx.operatorCode, right, failed, kContractVanishedMessage,
-                                [&] { return lockContract(conn, id); }, body);
+                                [&] { return lockContract(conn, id, ctx.operatorCode); }, body);
 }
 
 // The same for the audit and the unaudit, whose period guard refuses a
@@ -49,7 +55,7 @@ BillOutcome runInPeriod(Connection &conn, const SalesOrderContext &ctx, long lon
     return runBookedStateAction(
         conn, ctx.operatorCode, right, failed, kContractVanishedMessage,
         salesBooking(QStringLiteral("XS_ContractMain"), QStringLiteral("ContractMainId"), QStringLiteral("ContractDate")),
-        id, [&] { return lockContract(conn, id); }, body);
+        id, [&] { return lockContract(conn, id, ctx.operatorCode); }, body);
 }
 
 } // namespace

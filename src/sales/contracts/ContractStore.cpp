@@ -4,6 +4,7 @@
 #include "core/FieldChecks.h"
 #include "core/LineArithmetic.h"
 #include "core/Numbering.h"
+#include "core/OperatorRange.h"
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "core/Rights.h"
@@ -368,7 +369,7 @@ BillOutcome ContractStore::insertHeader(const ContractDraft &draft, int year, in
 BillOutcome ContractStore::rewriteHeader(const ContractDraft &draft, int year, int period, const QVariantMap &header)
 {
     const SalesEditRows rows = lockSalesDocumentForEdit(conn_, kTables, kView, draft.id, draft.rowVersion, year,
-                                                        period, QStringLiteral("QuotationMainID"));
+                                                        period, ctx_.operatorCode, QStringLiteral("QuotationMainID"));
     const long long quotation = quotationOf(draft.header);
     const QuotationForOrder source = rows.stored.found ? lockQuotationSource(conn_, quotation) : QuotationForOrder{};
 
@@ -389,9 +390,16 @@ BillOutcome ContractStore::rewriteHeader(const ContractDraft &draft, int year, i
 
 BillOutcome ContractStore::checkEditable(long long id)
 {
-    const QVariant checker =
-        conn_.scalar(QStringLiteral("SELECT Checker FROM XS_ContractMain WHERE ContractMainId = ?"), {id});
-    if (checker.isValid() && !checker.toString().trimmed().isEmpty())
+    const QueryCondition range = operatorCustomerFlag(QStringLiteral("CusCode"), ctx_.operatorCode);
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, %1 AS InRange FROM XS_ContractMain "
+                                                    "WHERE ContractMainId = ?")
+                                         .arg(range.sql),
+                                     range.args + QVariantList{id});
+    if (rs.eof())
+        return BillOutcome::done();
+    if (rs.toInt(u"InRange") == 0)
+        return BillOutcome::refused(kCustomerOutOfRangeMessage);
+    if (!rs.trimmed(u"Checker").isEmpty())
         return BillOutcome::told(kContractAuditedEditMessage);
     return BillOutcome::done();
 }
@@ -404,7 +412,8 @@ BillOutcome ContractStore::remove(long long id, const QString &right)
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
             Transaction t(conn_);
             if (BillOutcome o = lockUnauditedSalesDocument(conn_, kTables, kView, id, BillOutcome::told,
-                                                           kContractVanishedMessage, kContractAuditedEditMessage);
+                                                           kContractVanishedMessage, kContractAuditedEditMessage,
+                                                           ctx_.operatorCode);
                 !o)
                 return o;
             // Under the header's lock: lines first, then the header.

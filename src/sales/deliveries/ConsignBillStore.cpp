@@ -2,6 +2,7 @@
 
 #include "core/DocumentFailure.h"
 #include "core/Numbering.h"
+#include "core/OperatorRange.h"
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "db/BulkRows.h"
@@ -130,6 +131,16 @@ const BookingColumns &consignBooking()
     return booking;
 }
 
+QueryCondition consignCustomerFlag(const QString &operatorCode)
+{
+    return operatorCustomerFlag(QStringLiteral("cusCode"), operatorCode);
+}
+
+BillOutcome consignCustomerVerdict(const RecordSet &header)
+{
+    return header.toInt(u"InRange") != 0 ? BillOutcome::done() : BillOutcome::refused(kCustomerOutOfRangeMessage);
+}
+
 BillOutcome ConsignBillStore::guardStoredPeriod(const RecordSet &header) const
 {
     return guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(header, u"ConsignDate"));
@@ -141,10 +152,12 @@ bool ConsignBillStore::lockStoredForEdit(long long id, long long rowVersion, int
     stored.claimed = claimRowVersion(conn_, kHeaderTable, kIdColumn, id, rowVersion);
     if (!stored.claimed)
         return false;
-    stored.row = conn_.query(QStringLiteral("SELECT Checker, BillType, ConsignDate, ") + kStoredPeriodColumns +
-                                 columns + QStringLiteral(" FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
+    const QueryCondition range = customerRangeFlag();
+    stored.row = conn_.query(QStringLiteral("SELECT Checker, BillType, ConsignDate, %1 AS InRange, ").arg(range.sql) +
+                                 kStoredPeriodColumns + columns +
+                                 QStringLiteral(" FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
                                  conn_.dialect().forUpdate(),
-                             {id});
+                             range.args + QVariantList{id});
     stored.found = stored.row.recordCount() > 0 && (billType < 0 || stored.row.toInt(u"BillType") == billType);
     if (!stored.found)
         return false;
@@ -159,6 +172,8 @@ BillOutcome ConsignBillStore::judgeStoredForEdit(const StoredForEdit &stored, co
 {
     if (!stored.claimed || !stored.found)
         return BillOutcome::told(vanished);
+    if (BillOutcome o = consignCustomerVerdict(stored.row); !o)
+        return o;
     if (stored.period.closed)
         return BillOutcome::refused(kSalesPeriodClosedMessage);
     if (!stored.row.trimmed(u"Checker").isEmpty())
@@ -346,12 +361,17 @@ BillOutcome ConsignBillStore::removeUnaudited(long long id, int billType, const 
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
             Transaction t(conn_);
             const DocumentBooking first = lockDocumentBooking(conn_, consignBooking(), id);
-            RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, BillType, ConsignDate, ") + kStoredPeriodColumns +
+            const QueryCondition range = customerRangeFlag();
+            RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, BillType, ConsignDate, %1 AS InRange, ")
+                                               .arg(range.sql) +
+                                           kStoredPeriodColumns +
                                            QStringLiteral(" FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
                                            conn_.dialect().forUpdate(),
-                                       {id});
+                                       range.args + QVariantList{id});
             if (rs.recordCount() == 0 || (billType >= 0 && rs.toInt(u"BillType") != billType))
                 return BillOutcome::told(vanished);
+            if (BillOutcome o = consignCustomerVerdict(rs); !o)
+                return o;
             requireSameBooking(first, StoredSalesPeriod::of(rs, u"ConsignDate").booking());
             if (BillOutcome o = guardStoredPeriod(rs); !o)
                 return o;

@@ -58,6 +58,13 @@ using NegativeCellRule = std::pair<QString, QString>;
 // (salesBooking).
 const BookingColumns &consignBooking();
 
+// The range of operator `operatorCode` on a stored delivery's or return's
+// customer (cusCode), as a column of the header's read
+// (operatorCustomerFlag, read as InRange), and its verdict on a header row
+// read with it: refused as kCustomerOutOfRangeMessage, nothing changed.
+QueryCondition consignCustomerFlag(const QString &operatorCode);
+BillOutcome consignCustomerVerdict(const RecordSet &header);
+
 // The steps the delivery and the sales return (a delivery taken back, stored
 // in the same tables) save, load and delete by. Each store keeps the order of
 // its own steps; the steps that run inside a transaction expect the caller's.
@@ -202,6 +209,9 @@ protected:
     // kStoredPeriodColumns) share-locked and still open.
     BillOutcome guardStoredPeriod(const RecordSet &header) const;
 
+    // The operator's range on the stored header's customer (consignCustomerFlag).
+    QueryCondition customerRangeFlag() const { return consignCustomerFlag(ctx_.operatorCode); }
+
     // The writing steps of a save in one transaction: the sales periods
     // locked first (a stored document's and the new one, `year`/`period`,
     // in one statement), the new one's calendar row read (salesNewPeriodRow),
@@ -223,19 +233,20 @@ protected:
     struct StoredForEdit {
         bool claimed = false; // the version its editor loaded was still the stored one
         bool found = false;   // the row is there, of the bill type asked
-        RecordSet row;        // Checker, BillType, its booking and the columns asked
+        RecordSet row;        // Checker, BillType, InRange, its booking and the columns asked
         LockedPeriod period;  // the calendar row the stored booking goes by
     };
     // Inside the save's transaction: claims the header row with the version
     // its editor loaded, locks it and reads it again (`columns` besides
-    // Checker and BillType), its booking still the one saveInTransaction
+    // Checker, BillType and the range, customerRangeFlag), its booking still the one saveInTransaction
     // locked first, and the calendar row of that booking. Nothing is judged;
     // true when the claim held and the row is there, of `billType` (-1: of
     // any type), so that its sources may be read.
     bool lockStoredForEdit(long long id, long long rowVersion, int billType, const QString &columns,
                            StoredForEdit &stored);
     // The stored header as lockStoredForEdit found it, in the order it has
-    // always been told: `vanished` when gone or not of the type, the sales
+    // always been told: `vanished` when gone or not of the type, its customer
+    // outside the operator's range (consignCustomerVerdict), the sales
     // period guard's message when booked in a closed period, `audited` when
     // audited.
     static BillOutcome judgeStoredForEdit(const StoredForEdit &stored, const QString &vanished,
@@ -267,7 +278,8 @@ protected:
     void appendLineMoney(QVariantList &values, const ConsignLineMoney &m, const StandardConversion &toStd) const;
 
     // Deletes an unaudited document of `billType` (-1: of any type), lines
-    // first, refusing one booked in a closed sales period.
+    // first, refusing one outside the operator's range (consignCustomerVerdict)
+    // or booked in a closed sales period.
     BillOutcome removeUnaudited(long long id, int billType, const QString &vanished, const QString &audited);
 
     Connection &conn_;

@@ -143,6 +143,8 @@ QueryDialogDesign Xs_Ccx_ConsignList::consignListQueryDesign()
                            sales.wareField(), sales.departmentField(), sales.salespersonField(), sales.sellTypeField());
     d.optionGroups = {queryAuditStateGroup()};
     d.ranges = {dates.check()};
+    // A salesperson lists the documents of his own customers, as their actions take them.
+    d.operatorCustomerColumn = QStringLiteral("a.cusCode");
     return d;
 }
 

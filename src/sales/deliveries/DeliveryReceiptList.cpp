@@ -61,6 +61,8 @@ QueryDialogDesign Xs_Ccx_ConsignDisp::receiptQueryDesign()
     d.optionGroups = {queryZeroStateGroup(QStringLiteral("审核状态"), QStringLiteral("未回执"), QStringLiteral("已回执"),
                                           QStringLiteral("a.ReceiveFlag"))};
     d.ranges = {dates.check()};
+    // A salesperson lists the documents of his own customers, as their actions take them.
+    d.operatorCustomerColumn = QStringLiteral("a.cusCode");
     return d;
 }
 

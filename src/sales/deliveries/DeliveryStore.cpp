@@ -3,6 +3,7 @@
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
+#include "core/OperatorRange.h"
 #include "core/PeriodChecks.h"
 #include "core/Rights.h"
 #include "db/Connection.h"
@@ -70,14 +71,18 @@ void sortBySourceLine(QVector<DeliveredPosting> &lines)
 }
 
 // The delivery's header read under its lock with `columns` (besides its
-// date and period); nullopt when it is gone.
-std::optional<RecordSet> lockStoredHeader(Connection &conn, long long id, const QString &columns)
+// date, period and the range of operator `operatorCode` on its customer,
+// consignCustomerFlag); nullopt when it is gone.
+std::optional<RecordSet> lockStoredHeader(Connection &conn, long long id, const QString &columns,
+                                          const QString &operatorCode)
 {
-    RecordSet head = conn.query(QStringLiteral("SELECT ") + columns + QStringLiteral("ConsignDate, ") +
+    const QueryCondition range = consignCustomerFlag(operatorCode);
+    RecordSet head = conn.query(QStringLiteral("SELECT ") + columns +
+                                    QStringLiteral("ConsignDate, %1 AS InRange, ").arg(range.sql) +
                                     kStoredPeriodColumns +
                                     QStringLiteral(" FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
                                     conn.dialect().forUpdate(),
-                                {id});
+                                range.args + QVariantList{id});
     if (head.recordCount() == 0)
         return std::nullopt;
     return head;
@@ -85,7 +90,8 @@ std::optional<RecordSet> lockStoredHeader(Connection &conn, long long id, const 
 
 // An audit or unaudit: the right, then one transaction that reads the
 // header under its lock with `columns` (a delivery deleted meanwhile is
-// told) and commits only when `body`, given it, succeeds.
+// told, one outside the operator's range refused) and commits only when
+// `body`, given it, succeeds.
 template <class Body>
 BillOutcome runHeaderAction(Connection &conn, const QString &operatorCode, long long id, const QString &columns,
                             const QString &failed, Body body)
@@ -94,12 +100,16 @@ BillOutcome runHeaderAction(Connection &conn, const QString &operatorCode, long 
                                 [&] {
                                     // The delivery's period before the delivery.
                                     const DocumentBooking first = lockDocumentBooking(conn, consignBooking(), id);
-                                    std::optional<RecordSet> head = lockStoredHeader(conn, id, columns);
+                                    std::optional<RecordSet> head = lockStoredHeader(conn, id, columns, operatorCode);
                                     if (head)
                                         requireSameBooking(first, StoredSalesPeriod::of(*head, u"ConsignDate").booking());
                                     return head;
                                 },
-                                body);
+                                [&](const RecordSet &head) -> BillOutcome {
+                                    if (BillOutcome o = consignCustomerVerdict(head); !o)
+                                        return o;
+                                    return body(head);
+                                });
 }
 
 } // namespace
@@ -535,6 +545,8 @@ BillOutcome DeliveryStore::judgeReceipt(const DeliveryDraft &draft, ReceiptRows 
 {
     if (!rows.header.claimed || !rows.header.found)
         return BillOutcome::told(kDeliveryVanished);
+    if (BillOutcome o = consignCustomerVerdict(rows.header.row); !o)
+        return o;
     if (rows.header.period.closed)
         return BillOutcome::refused(kSalesPeriodClosedMessage);
     if (rows.header.row.trimmed(u"Checker").isEmpty())
@@ -631,14 +643,18 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
 
 BillOutcome DeliveryStore::editable(long long id, bool receiptMode)
 {
+    const QueryCondition range = operatorCustomerFlag(QStringLiteral("m.cusCode"), ctx_.operatorCode);
     RecordSet rs = conn_.query(QStringLiteral("SELECT m.Checker, COALESCE((SELECT %1 "
                                               "FROM Xs_ConsignBillSub s WHERE s.ConsignBillMainID = "
-                                              "m.ConsignBillMainID), 0) AS Invoiced "
+                                              "m.ConsignBillMainID), 0) AS Invoiced, %2 AS InRange "
                                               "FROM Xs_ConsignBillMain m WHERE m.ConsignBillMainID = ?")
-                                   .arg(conn_.dialect().sum(QStringLiteral("s.InvQuantity"), Dialect::kQuantityScale)),
-                               {id});
+                                   .arg(conn_.dialect().sum(QStringLiteral("s.InvQuantity"), Dialect::kQuantityScale),
+                                        range.sql),
+                               range.args + QVariantList{id});
     if (rs.recordCount() == 0)
         return BillOutcome::done();
+    if (BillOutcome o = consignCustomerVerdict(rs); !o)
+        return o;
     const bool audited = !rs.trimmed(u"Checker").isEmpty();
     if (receiptMode) {
         if (!audited)

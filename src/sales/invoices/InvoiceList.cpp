@@ -225,6 +225,8 @@ QueryDialogDesign InvoiceListQuery::queryDesign(const QString &name)
                    {.compare = C::Equal, .value = 1, .kind = K::Number}}},
     };
     d.ranges = {dates.check()};
+    // A salesperson lists the documents of his own customers, as their actions take them.
+    d.operatorCustomerColumn = QStringLiteral("a.CusCode");
     return d;
 }
 

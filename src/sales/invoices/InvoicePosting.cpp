@@ -2,6 +2,7 @@
 
 #include "core/DocumentFailure.h"
 #include "core/Numbering.h"
+#include "core/OperatorRange.h"
 #include "core/Rights.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
@@ -360,6 +361,16 @@ void postLinks(Connection &conn, const QVector<Link> &links, const QVector<Invoi
 
 } // namespace
 
+QueryCondition invoiceCustomerFlag(const QString &operatorCode)
+{
+    return operatorCustomerFlag(QStringLiteral("cusCode"), operatorCode);
+}
+
+BillOutcome invoiceCustomerVerdict(const RecordSet &header)
+{
+    return header.toInt(u"InRange") != 0 ? BillOutcome::done() : BillOutcome::refused(kCustomerOutOfRangeMessage);
+}
+
 BillOutcome invoiceFailure(const std::exception &e, const QString &otherwise)
 {
     if (const auto *db = dynamic_cast<const DbError *>(&e)) {
@@ -572,18 +583,23 @@ void writeCashReceipt(Connection &conn, const InvoiceContext &ctx, long long id,
 
 // The invoice's period locked first, then its header read under its lock
 // with `columns` (holding its date and period) into `head`: refused when it
-// is gone or booked in a closed sales period.
-BillOutcome lockInvoiceHeader(Connection &conn, long long id, const QString &columns, RecordSet &head)
+// is gone, its customer outside the range of operator `operatorCode`, or
+// booked in a closed sales period.
+BillOutcome lockInvoiceHeader(Connection &conn, long long id, const QString &columns, const QString &operatorCode,
+                              RecordSet &head)
 {
     const DocumentBooking first = lockDocumentBooking(
         conn, salesBooking(QStringLiteral("Xs_InvoiceBillMain"), QStringLiteral("InvoiceBillMainID"), QStringLiteral("InvoiceDate")),
         id);
-    head = conn.query(QStringLiteral("SELECT ") + columns +
+    const QueryCondition range = invoiceCustomerFlag(operatorCode);
+    head = conn.query(QStringLiteral("SELECT ") + columns + QStringLiteral(", %1 AS InRange").arg(range.sql) +
                           QStringLiteral(" FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?") +
                           conn.dialect().forUpdate(),
-                      {id});
+                      range.args + QVariantList{id});
     if (head.recordCount() == 0)
         return BillOutcome::told(kInvoiceVanished);
+    if (BillOutcome o = invoiceCustomerVerdict(head); !o)
+        return o;
     const StoredSalesPeriod booked = StoredSalesPeriod::of(head, u"InvoiceDate");
     requireSameBooking(first, booked.booking());
     return guardStoredSalesPeriod(conn, booked);
@@ -599,7 +615,7 @@ BillOutcome InvoicePosting::audit(long long id)
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
             Transaction t(conn_);
             RecordSet head;
-            if (BillOutcome o = lockInvoiceHeader(conn_, id, QStringLiteral("*"), head); !o)
+            if (BillOutcome o = lockInvoiceHeader(conn_, id, QStringLiteral("*"), ctx_.operatorCode, head); !o)
                 return o;
             if (!head.trimmed(u"Checker").isEmpty() || !head.trimmed(u"InvalideMaker").isEmpty())
                 return BillOutcome::told(kInvoiceAlreadyAudited);
@@ -665,7 +681,7 @@ BillOutcome InvoicePosting::reverse(long long id, bool voiding)
                                                                  "InvoiceFlag, ReturnMoneyID, MoneyWareCode, "
                                                                  "foreigncurrcode, InvoiceDate, ") +
                                                       kStoredPeriodColumns,
-                                                  head);
+                                                  ctx_.operatorCode, head);
                 !o)
                 return o;
             if (head.trimmed(u"Checker").isEmpty())

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/QueryCondition.h"
 #include "sales/invoices/Invoice.h"
 
 #include <exception>
@@ -8,6 +9,7 @@
 namespace ly {
 
 class Connection;
+class RecordSet;
 
 // Audit, unaudit and void of sales invoices of every kind. Each is one
 // transaction: the invoice's header row is locked and its state checked
@@ -44,6 +46,14 @@ std::optional<QString> judgeInvoiceSources(Connection &conn, const InvoiceKind &
 // Whether every delivery (return) the sources were picked from, as locked,
 // is of `customer`, the invoice's.
 bool invoiceSourcesOfCustomer(const LockedInvoiceSources &sources, const QString &customer);
+
+// The range of operator `operatorCode` on a stored invoice's customer
+// (cusCode), as a column of the header's read (operatorCustomerFlag, read as
+// InRange), and its verdict on a header row read with it: refused as
+// kCustomerOutOfRangeMessage. Every action on a stored invoice of any kind
+// (its save, delete, audit, unaudit and void) asks it in its header's lock.
+QueryCondition invoiceCustomerFlag(const QString &operatorCode);
+BillOutcome invoiceCustomerVerdict(const RecordSet &header);
 
 // What an invoice's save, delete, audit, unaudit or void that failed with
 // `e` (its transaction rolled back) tells: try again when the database was

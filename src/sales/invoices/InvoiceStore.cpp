@@ -3,6 +3,7 @@
 #include "core/AccountCodes.h"
 #include "core/DocumentSaveRules.h"
 #include "core/Numbering.h"
+#include "core/OperatorRange.h"
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "db/Catalog.h"
@@ -156,16 +157,22 @@ const BookingColumns kInvoiceBooking =
 
 // Locks the stored invoice's period (unless the caller did with its new one:
 // `lockedFirst`), then the invoice, and re-reads it: done while it is there,
-// booked in an open sales period and neither audited nor voided.
-BillOutcome lockUnaudited(Connection &conn, long long id, const DocumentBooking *lockedFirst = nullptr)
+// its customer in the range of operator `operatorCode`, booked in an open
+// sales period and neither audited nor voided.
+BillOutcome lockUnaudited(Connection &conn, long long id, const QString &operatorCode,
+                          const DocumentBooking *lockedFirst = nullptr)
 {
     const DocumentBooking first = lockedFirst ? *lockedFirst : lockDocumentBooking(conn, kInvoiceBooking, id);
-    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, InvalideMaker, InvoiceDate, ") + kStoredPeriodColumns +
+    const QueryCondition range = invoiceCustomerFlag(operatorCode);
+    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, InvalideMaker, InvoiceDate, %1 AS InRange, ").arg(range.sql) +
+                                  kStoredPeriodColumns +
                                   QStringLiteral(" FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?") +
                                   conn.dialect().forUpdate(),
-                              {id});
+                              range.args + QVariantList{id});
     if (rs.recordCount() == 0)
         return BillOutcome::told(kInvoiceVanished);
+    if (BillOutcome o = invoiceCustomerVerdict(rs); !o)
+        return o;
     const StoredSalesPeriod booked = StoredSalesPeriod::of(rs, u"InvoiceDate");
     requireSameBooking(first, booked.booking());
     if (BillOutcome o = guardStoredSalesPeriod(conn, booked); !o)
@@ -190,6 +197,7 @@ struct InvoiceSaveRows {
     // An edit's stored invoice under its lock (false: gone), whether it is
     // audited or voided, and the calendar row of the period it is booked in.
     bool stored = false;
+    bool storedInRange = true; // its customer the operator's (invoiceCustomerFlag)
     bool storedAudited = false;
     LockedPeriod storedPeriod;
     // The calendar row of the period the invoice date books into now.
@@ -203,15 +211,19 @@ struct InvoiceSaveRows {
 // The stored invoice, after the calendar rows its first statement locked:
 // its header under its lock, which must still show the booking locked first
 // (else the save rolls back), then its period's row. False when it is gone.
-bool lockStoredInvoice(Connection &conn, const DocumentBooking &first, long long id, InvoiceSaveRows &rows)
+bool lockStoredInvoice(Connection &conn, const DocumentBooking &first, long long id, const QString &operatorCode,
+                       InvoiceSaveRows &rows)
 {
-    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, InvalideMaker, InvoiceDate, ") + kStoredPeriodColumns +
+    const QueryCondition range = invoiceCustomerFlag(operatorCode);
+    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, InvalideMaker, InvoiceDate, %1 AS InRange, ").arg(range.sql) +
+                                  kStoredPeriodColumns +
                                   QStringLiteral(" FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?") +
                                   conn.dialect().forUpdate(),
-                              {id});
+                              range.args + QVariantList{id});
     if (rs.recordCount() == 0)
         return false;
     rows.stored = true;
+    rows.storedInRange = rs.toInt(u"InRange") != 0;
     const StoredSalesPeriod booked = StoredSalesPeriod::of(rs, u"InvoiceDate");
     requireSameBooking(first, booked.booking());
     rows.storedPeriod = salesStoredPeriodRow(conn, first, booked);
@@ -233,12 +245,15 @@ void readCustomerAndSources(Connection &conn, const InvoiceDraft &draft, Invoice
 }
 
 // The stored invoice as the edit found it, in the order it has always been
-// told: gone, booked in a closed sales period, audited or voided. A period
-// the calendar does not hold is no closed one.
+// told: gone, its customer outside the operator's range, booked in a closed
+// sales period, audited or voided. A period the calendar does not hold is
+// no closed one.
 BillOutcome judgeStoredInvoice(const InvoiceSaveRows &rows)
 {
     if (!rows.stored)
         return BillOutcome::told(kInvoiceVanished);
+    if (!rows.storedInRange)
+        return BillOutcome::refused(kCustomerOutOfRangeMessage);
     if (rows.storedPeriod.closed)
         return BillOutcome::refused(kSalesPeriodClosedMessage);
     if (rows.storedAudited)
@@ -333,7 +348,7 @@ BillOutcome InvoiceStore::rewriteHeader(const InvoiceDraft &draft, const PeriodR
     const DocumentBooking first =
         lockDocumentBooking(conn_, kInvoiceBooking, id, {WantedPeriod{period.year, period.period, {}}});
     InvoiceSaveRows rows;
-    if (!lockStoredInvoice(conn_, first, id, rows))
+    if (!lockStoredInvoice(conn_, first, id, ctx_.operatorCode, rows))
         return judgeStoredInvoice(rows);
     rows.newPeriod = salesNewPeriodRow(conn_, &first, period.year, period.period);
     readCustomerAndSources(conn_, draft, rows);
@@ -531,12 +546,28 @@ std::optional<InvoiceDraft> InvoiceStore::load(long long id)
     return d;
 }
 
+BillOutcome InvoiceStore::editable(long long id)
+{
+    const QueryCondition range = invoiceCustomerFlag(ctx_.operatorCode);
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, %1 AS InRange FROM Xs_InvoiceBillMain "
+                                                    "WHERE InvoiceBillMainID = ?")
+                                         .arg(range.sql),
+                                     range.args + QVariantList{id});
+    if (rs.eof())
+        return BillOutcome::done();
+    if (BillOutcome o = invoiceCustomerVerdict(rs); !o)
+        return o;
+    if (!rs.trimmed(u"Checker").isEmpty())
+        return BillOutcome::told(QStringLiteral("该单据已审核,不能修改或删除!"));
+    return BillOutcome::done();
+}
+
 BillOutcome InvoiceStore::remove(long long id)
 {
     try {
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
             Transaction t(conn_);
-            if (BillOutcome o = lockUnaudited(conn_, id); !o)
+            if (BillOutcome o = lockUnaudited(conn_, id, ctx_.operatorCode); !o)
                 return o;
             dropLines(conn_, id);
             conn_.execute(QStringLiteral("DELETE FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?"), {id});

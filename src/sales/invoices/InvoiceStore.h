@@ -36,6 +36,11 @@ public:
 
     // Deletes an invoice that is not audited: links, lines, header.
     BillOutcome remove(long long id);
+    // The window's early check before an edit or a delete, read afresh in
+    // one statement: its customer in the operator's range
+    // (invoiceCustomerVerdict), then not audited ("该单据已审核,不能修改或删除!");
+    // an invoice that is gone passes (its save or delete tells it).
+    BillOutcome editable(long long id);
 
 private:
     BillOutcome check(const InvoiceDraft &draft) const;

@@ -571,15 +571,10 @@ DocumentWindow::DeleteResult SalesInvoiceWindow::deleteDocument(qint64 id)
 }
 
 // The invoices word the audited state their own way; the store checks it
-// again under its lock.
+// again under its lock, with the operator's range.
 bool SalesInvoiceWindow::documentEditable(qint64 id)
 {
-    if (documentAudited(conn(), QStringLiteral("Xs_InvoiceBillMain"), QStringLiteral("InvoiceBillMainID"),
-                        QStringLiteral("Checker"), id)) {
-        ShowMsg(QStringLiteral("该单据已审核,不能修改或删除!"), MsgOk, IconInformation);
-        return false;
-    }
-    return true;
+    return tellOutcome(InvoiceStore(conn(), kind_, ctx_).editable(id));
 }
 
 bool SalesInvoiceWindow::runStateAction(StateAction action)

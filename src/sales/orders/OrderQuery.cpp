@@ -46,6 +46,8 @@ QueryDialogDesign Xs_O_OrderQuery::orderQueryDesign()
     d.ranges = {dates.check()};
     // Operators without a row of their own are not limited.
     d.limitOperatorWithoutRow = false;
+    // A salesperson lists the documents of his own customers, as their actions take them.
+    d.operatorCustomerColumn = QStringLiteral("a.CusCode");
     return d;
 }
 
@@ -74,6 +76,11 @@ void Xs_O_OrderQuery::addConditionTerms(QueryConditionBuilder &builder)
     // A code field compares the code its lookup or check left; typed without
     // either, its text is taken as the code.
     salesFields().addTerms(*this, builder);
+}
+
+std::optional<QString> Xs_O_OrderQuery::customerRangeOperator()
+{
+    return answerRangeOf(Session::current().DataConnect(), Session::current().ctx.Str_OperatorCode.trimmed());
 }
 
 } // namespace ly

@@ -37,6 +37,8 @@ public:
 protected:
     void applyOperatorLimit() override;
     void addConditionTerms(QueryConditionBuilder &builder) override;
+    // A buyer answers every customer's documents: no range (answerRangeOf).
+    std::optional<QString> customerRangeOperator() override;
 };
 
 inline constexpr WindowKind<NoParams, QueryDialogResult> Xs_O_OrderQueryKind{"Xs_O_OrderQuery"};

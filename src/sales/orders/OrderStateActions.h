@@ -1,6 +1,7 @@
 #pragma once
 #include "core/BillOutcome.h"
 #include "core/DocumentFailure.h"
+#include "core/OperatorRange.h"
 #include "core/Rights.h"
 #include "db/Connection.h"
 #include "sales/orders/SalesOrder.h"
@@ -29,7 +30,9 @@ inline const QString kStateAlreadyOpen = QStringLiteral("该单据已打开,不�
 // Runs a state action: the right `right` (none when empty), then one
 // transaction that reads the document's state under its row lock
 // (`lockState`: nullopt for a document deleted meanwhile, refused with
-// `vanished`) and commits only when `body`, given that state, succeeds; run
+// `vanished`; a state whose inCustomerRange is false, read for an operator
+// whose range its customer is outside, refused as kCustomerOutOfRangeMessage)
+// and commits only when `body`, given that state, succeeds; run
 // again when the document was moved while it waited
 // (againWhenMovedMeanwhile). A failure rolls back and is told with `failed`
 // where it has no message of its own.
@@ -45,6 +48,10 @@ BillOutcome runLockedStateAction(Connection &conn, const QString &operatorCode, 
             const auto state = lockState();
             if (!state)
                 return BillOutcome::told(vanished);
+            // A state read for an operator tells whether its customer is his.
+            if constexpr (requires { state->inCustomerRange; })
+                if (!state->inCustomerRange)
+                    return BillOutcome::refused(kCustomerOutOfRangeMessage);
             BillOutcome o = body(*state);
             if (o)
                 t.commit();

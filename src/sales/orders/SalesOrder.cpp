@@ -142,6 +142,13 @@ QString storedDateText(const RecordSet &rs, QStringView column)
     return d.isValid() && d.year() != 1900 ? d.toString(u"yyyy-MM-dd") : QString();
 }
 
+std::optional<QString> answerRangeOf(Connection &conn, const QString &operatorCode)
+{
+    if (readOperatorDept(conn, operatorCode) == kBuyerDept)
+        return std::nullopt;
+    return operatorCode;
+}
+
 SalesOrderContext SalesOrderContext::fromSession(Connection &conn, int operatorDept)
 {
     SalesOrderContext c{DocumentContext::fromSession()};

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <optional>
 
 namespace ly {
 
@@ -188,10 +189,24 @@ struct SalesOrderContext : DocumentContext {
 
     bool isBuyer() const { return operatorDept == kBuyerDept; }
 
+    // Whose customers an action on a stored quotation or order keeps to
+    // (operatorCustomerFlag, core/OperatorRange.h): the operator's, and no
+    // one's for a buyer, who answers the quotations and orders of every
+    // customer.
+    std::optional<QString> answerRange() const
+    {
+        return isBuyer() ? std::nullopt : std::optional<QString>(operatorCode);
+    }
+
     // From the installed session: its operator, business date and digits,
     // the operator's department as the caller has read it (readOperatorDept),
     // and his role read from `conn`.
     static SalesOrderContext fromSession(Connection &conn, int operatorDept);
 };
+
+// SalesOrderContext::answerRange for operator `operatorCode`, his department
+// read from `conn` (readOperatorDept): for an action whose caller holds no
+// context of his (a list's delete).
+std::optional<QString> answerRangeOf(Connection &conn, const QString &operatorCode);
 
 } // namespace ly

@@ -21,14 +21,16 @@ const QString kDelivered = QStringLiteral("该订单已产生发货单,不允许
 const QString kInvoiced = QStringLiteral("该订单已开票,不允许弃审!");
 
 // Runs a state action: the right, then one transaction that reads the
-// order's state under its row lock (an order deleted meanwhile is refused)
-// and commits only when the body, given that state, succeeds.
+// order's state under its row lock (an order deleted meanwhile is refused,
+// and one whose customer is outside the operator's range) and commits only
+// when the body, given that state, succeeds.
 template <class Body>
 BillOutcome run(Connection &conn, const SalesOrderContext &ctx, long long id, const QString &right,
                 const QString &failed, Body body)
 {
     return runLockedStateAction(
-        conn, ctx.operatorCode, right, failed, kOrderVanishedMessage, [&] { return lockSalesOrder(conn, id); }, body);
+        conn, ctx.operatorCode, right, failed, kOrderVanishedMessage,
+        [&] { return lockSalesOrder(conn, id, ctx.answerRange()); }, body);
 }
 
 // The same for the audit and the unaudit, whose period guard refuses a
@@ -39,7 +41,7 @@ BillOutcome runInPeriod(Connection &conn, const SalesOrderContext &ctx, long lon
 {
     return runBookedStateAction(conn, ctx.operatorCode, right, failed, kOrderVanishedMessage,
                                 salesBooking(kTables.header, kTables.idColumn, QStringLiteral("OrderDate")), id,
-                                [&] { return lockSalesOrder(conn, id); }, body);
+                                [&] { return lockSalesOrder(conn, id, ctx.answerRange()); }, body);
 }
 
 } // namespace

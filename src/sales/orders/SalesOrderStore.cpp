@@ -6,6 +6,7 @@
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
+#include "core/OperatorRange.h"
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "db/BulkRows.h"
@@ -411,13 +412,15 @@ bool lockPostedLines(Connection &conn, long long id)
 }
 
 // The stored order, after the calendar rows its first statement locked and
-// the claim of its version: its header under its lock, which must still
+// the claim of its version: its header under its lock (with whether its
+// customer is in the range `rangeOf`), which must still
 // show the booking locked first (else the save rolls back), the header's
 // sources with it, so that whether the order named them already is not
 // read again; then its period's row and its lines. False when it is gone.
-bool lockStoredOrder(Connection &conn, const DocumentBooking &first, long long id, OrderSaveRows &rows)
+bool lockStoredOrder(Connection &conn, const DocumentBooking &first, long long id, OrderSaveRows &rows,
+                     const std::optional<QString> &rangeOf)
 {
-    rows.stored = lockSalesOrder(conn, id);
+    rows.stored = lockSalesOrder(conn, id, rangeOf);
     if (!rows.stored)
         return false;
     requireSameBooking(first, rows.stored->booked.booking());
@@ -440,12 +443,15 @@ void lockSources(Connection &conn, const SalesOrderHeader &h, OrderSaveRows &row
 }
 
 // The stored order as the edit found it, in the order it has always been
-// told: gone, booked in a closed sales period, audited, delivered or
-// invoiced. A period the calendar does not hold is no closed one.
+// told: gone, its customer outside the operator's range, booked in a closed
+// sales period, audited, delivered or invoiced. A period the calendar does
+// not hold is no closed one.
 BillOutcome judgeStoredOrder(const OrderSaveRows &rows)
 {
     if (!rows.stored)
         return BillOutcome::refused(kOrderVanishedMessage);
+    if (!rows.stored->inCustomerRange)
+        return BillOutcome::refused(kCustomerOutOfRangeMessage);
     if (rows.storedPeriod.closed)
         return BillOutcome::refused(kSalesPeriodClosedMessage);
     if (rows.stored->audited() || rows.linesPosted)
@@ -519,7 +525,7 @@ BillOutcome SalesOrderStore::rewriteHeader(const SalesOrderDraft &draft, int yea
     if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, draft.id, draft.rowVersion))
         return BillOutcome::refused(kOrderVanishedMessage);
     OrderSaveRows rows;
-    if (!lockStoredOrder(conn_, first, draft.id, rows))
+    if (!lockStoredOrder(conn_, first, draft.id, rows, ctx_.answerRange()))
         return judgeStoredOrder(rows);
     rows.newPeriod = salesNewPeriodRow(conn_, &first, year, period);
     lockSources(conn_, draft.header, rows);
@@ -592,18 +598,27 @@ QVariantList SalesOrderStore::lineValues(const QVector<SalesOrderLine> &lines, l
 
 // ---------------------------------------------------------------- delete
 
+BillOutcome SalesOrderStore::editable(long long id)
+{
+    return storedSalesDocumentEditable(conn_, kTables, id, ctx_.answerRange(), kOrderAuditedEditMessage);
+}
+
 BillOutcome SalesOrderStore::remove(long long id)
 {
     try {
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
             Transaction t(conn_);
             const DocumentBooking first = lockDocumentBooking(conn_, kOrderBooking, id);
-            RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, OrderDate, ") + kStoredPeriodColumns +
+            const QueryCondition range = operatorCustomerFlag(QStringLiteral("CusCode"), ctx_.answerRange());
+            RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, OrderDate, %1 AS InRange, ").arg(range.sql) +
+                                           kStoredPeriodColumns +
                                            QStringLiteral(" FROM XS_OrderBillMain WHERE OrderBillMainId = ?") +
                                            conn_.dialect().forUpdate(),
-                                       {id});
+                                       range.args + QVariantList{id});
             if (rs.recordCount() == 0)
                 return BillOutcome::refused(kOrderVanishedMessage, IconInformation);
+            if (rs.toInt(u"InRange") == 0)
+                return BillOutcome::refused(kCustomerOutOfRangeMessage);
             const StoredSalesPeriod booked = StoredSalesPeriod::of(rs, u"OrderDate");
             requireSameBooking(first, booked.booking());
             if (BillOutcome o = guardStoredSalesPeriod(conn_, booked); !o)

@@ -64,6 +64,10 @@ public:
     // the sales period guard's (an order booked in a closed period),
     // kOrderAuditedEditMessage.
     BillOutcome remove(long long id);
+    // The window's early check before an edit or a delete
+    // (storedSalesDocumentEditable): the customer in the operator's range
+    // (SalesOrderContext::answerRange), then not audited (kOrderAuditedEditMessage).
+    BillOutcome editable(long long id);
 
     // Marks the orders a list shows viewed by sales (Xs_ck) or by purchasing
     // (Cg_ck), by their ids in one statement, so that an order saved after

@@ -1,5 +1,6 @@
 #include "sales/orders/SalesOrderTotals.h"
 
+#include "core/OperatorRange.h"
 #include "db/BulkRows.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
@@ -136,16 +137,19 @@ const QStringList kDeliveredColumns{QStringLiteral("ConsignQuantity"), QStringLi
 // A posting takes the order's header, then its lines, after its own header
 // and its sources' headers and lines (the one lock order of the sales
 // postings, written where the invoices take theirs: InvoicePosting.cpp).
-std::optional<SalesOrderState> lockSalesOrder(Connection &conn, long long orderId)
+std::optional<SalesOrderState> lockSalesOrder(Connection &conn, long long orderId,
+                                              const std::optional<QString> &rangeOf)
 {
     requireTransaction(conn, "lockSalesOrder");
+    const QueryCondition range = operatorCustomerFlag(QStringLiteral("CusCode"), rangeOf);
     RecordSet rs = conn.query(QStringLiteral("SELECT OrderBillMainId, Checker, Closer, OrderDate, CusCode, "
                                              "ForeignCurrCode, exchrate, ConVertFlag, QuotationCode, "
-                                             "QuotationMainID, ConTractMainID, ") +
+                                             "QuotationMainID, ConTractMainID, %1 AS InRange, ")
+                                      .arg(range.sql) +
                                   kStoredPeriodColumns +
                                   QStringLiteral(" FROM XS_OrderBillMain WHERE OrderBillMainId = ?") +
                                   conn.dialect().forUpdate(),
-                              {orderId});
+                              range.args + QVariantList{orderId});
     if (rs.recordCount() == 0)
         return std::nullopt;
     SalesOrderState s;
@@ -160,6 +164,7 @@ std::optional<SalesOrderState> lockSalesOrder(Connection &conn, long long orderI
     s.currencyCode = rs.trimmed(u"ForeignCurrCode");
     s.rate = rs.dec(u"exchrate");
     s.convertFlag = QString::number(rs.toInt(u"ConVertFlag"));
+    s.inCustomerRange = rs.toInt(u"InRange") != 0;
     return s;
 }
 

@@ -40,14 +40,22 @@ struct SalesOrderState {
     QString currencyCode; // trimmed; "" = the standard currency
     Decimal rate;
     QString convertFlag;
+    // Whether the customer is in the range of the operator the order was
+    // locked for (operatorCustomerFlag, read with the lock); true when asked
+    // for no one.
+    bool inCustomerRange = true;
     HeaderCurrency currency() const { return {currencyCode, rate, convertFlag}; }
     bool audited() const { return !checker.isEmpty(); }
     bool closed() const { return !closer.isEmpty(); }
     bool auditedAndOpen() const { return audited() && !closed(); }
 };
 
-// The order's state read under its row lock; nullopt when the order no longer exists.
-std::optional<SalesOrderState> lockSalesOrder(Connection &conn, long long orderId);
+// The order's state read under its row lock; nullopt when the order no
+// longer exists. With `rangeOf` (an operator's code: an action of his on the
+// order itself, not a posting of another document onto it), also whether its
+// customer is in his range.
+std::optional<SalesOrderState> lockSalesOrder(Connection &conn, long long orderId,
+                                              const std::optional<QString> &rangeOf = std::nullopt);
 
 // Delivered quantity, amount in the order's currency and in the standard
 // currency, on the order line a delivery line was filled from: the line

@@ -353,6 +353,13 @@ bool Xs_O_OrderBill::saveDocument()
     return true;
 }
 
+// The early check before 修改 and 删除 asks the operator's range with the
+// audit mark, in the one read the template's check makes.
+bool Xs_O_OrderBill::documentEditable(qint64 id)
+{
+    return tellOutcome(SalesOrderStore(conn(), ctx_).editable(id));
+}
+
 DocumentWindow::DeleteResult Xs_O_OrderBill::deleteDocument(qint64 id)
 {
     return deleteOutcome(SalesOrderStore(conn(), ctx_).remove(id), kOrderVanishedMessage);

@@ -68,6 +68,7 @@ protected:
     void newDocumentDefaults() override;
     bool saveDocument() override;
     DeleteResult deleteDocument(qint64 id) override;
+    bool documentEditable(qint64 id) override;
     CellCheck checkGridCell(int row, int col) override;
     void headerFieldAction(int index) override;
     void headerFieldChecked(int index) override;

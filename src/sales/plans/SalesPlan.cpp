@@ -118,7 +118,7 @@ QString PlanKind::valueCol(int period, int which) const
     return code3(firstValueCode + 2 * period + which);
 }
 
-QString PlanKind::loadStatement(bool oneDepartment) const
+QString PlanKind::loadStatement(bool oneDepartment, const QueryCondition &range) const
 {
     // The engine turns a plan's thirteen rows into the grid's one, reading
     // them in the order of the (PlanKind, KjYear, PlanKey, Period) index;
@@ -156,7 +156,8 @@ QString PlanKind::loadStatement(bool oneDepartment) const
         break;
     }
     plans += QStringLiteral(" FROM Xs_Plan WHERE PlanKind = %1 AND KjYear = ?").arg(int(id)) +
-             (oneDepartment ? QStringLiteral(" AND DeptCode = ?") : QString()) + QStringLiteral(" GROUP BY PlanKey");
+             (oneDepartment ? QStringLiteral(" AND DeptCode = ?") : QString()) +
+             (range.isEmpty() ? QString() : QStringLiteral(" AND ") + range.sql) + QStringLiteral(" GROUP BY PlanKey");
     return outer + QStringLiteral(" FROM (") + plans + QStringLiteral(") g") + joins +
            QStringLiteral(" ORDER BY g.PlanKey");
 }

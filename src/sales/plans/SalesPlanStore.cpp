@@ -1,6 +1,7 @@
 #include "sales/plans/SalesPlanStore.h"
 
 #include "core/Numbering.h"
+#include "core/OperatorRange.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -41,6 +42,9 @@ struct StoredRows {
     QSet<int> periods;     // of the plan's key
     long long yearId = 0;  // its year row
     bool loadedKeyHeld = false; // rows of the key the row was loaded under
+    // The stored plan the row was loaded from names a customer within the
+    // operator's range (operatorCustomerFlag), or names none.
+    bool loadedInRange = true;
 };
 
 // Row locks on the plan's rows and on those of the key the row came from,
@@ -51,14 +55,19 @@ StoredRows lockPlans(Connection &conn, const PlanToSave &plan, const QString &ke
     QString first = key, second = plan.loadedKey.isEmpty() ? key : plan.loadedKey;
     if (second < first)
         std::swap(first, second);
-    const RecordSet rs = conn.query(QStringLiteral("SELECT PlanKey, Period, PlanID FROM Xs_Plan "
+    const QueryCondition range = operatorCustomerFlag(QStringLiteral("CusCode"), plan.rangeOf);
+    const RecordSet rs = conn.query(QStringLiteral("SELECT PlanKey, Period, PlanID, %1 AS InRange FROM Xs_Plan "
                                                    "WHERE PlanKind = ? AND KjYear = ? AND PlanKey IN (?, ?) "
-                                                   "ORDER BY PlanKey, Period") +
+                                                   "ORDER BY PlanKey, Period")
+                                            .arg(range.sql) +
                                         conn.dialect().forUpdate(),
-                                    {int(plan.kind), plan.year, first, second});
+                                    range.args + QVariantList{int(plan.kind), plan.year, first, second});
     StoredRows stored;
     for (int r = 0; r < rs.recordCount(); ++r) {
         const QString rowKey = rs.text(r, 0);
+        if (!plan.loadedKey.isEmpty() && rowKey.compare(plan.loadedKey, Qt::CaseInsensitive) == 0 &&
+            rs.toInt64(r, 3) == 0)
+            stored.loadedInRange = false;
         // The key column compares without regard to case; the keys are upper case.
         if (rowKey.compare(key, Qt::CaseInsensitive) == 0) {
             const int period = int(rs.toInt64(r, 1));
@@ -169,6 +178,11 @@ PlanSaved SalesPlanStore::save(Connection &conn, const PlanToSave &plan)
     const PlanSaved result = [&] {
         const bool moved = !plan.loadedKey.isEmpty() && plan.loadedKey.compare(key, Qt::CaseInsensitive) != 0;
         const StoredRows stored = lockPlans(conn, plan, key);
+        if (!stored.loadedInRange) {
+            PlanSaved s = refused(PlanSaved::OutOfRange, kCustomerOutOfRangeMessage);
+            s.column = kind.secondKeyCol;
+            return s;
+        }
         if (const BillOutcome o = confirmKeptRows(conn, plan.kept); !o) {
             PlanSaved s = refused(PlanSaved::Unkept, o.message);
             s.column = o.column;
@@ -210,14 +224,29 @@ PlanSaved SalesPlanStore::save(Connection &conn, const PlanToSave &plan)
     return result;
 }
 
-PlanDeleted SalesPlanStore::remove(Connection &conn, PlanKind::Id kind, const QString &key, int year)
+PlanDeleted SalesPlanStore::remove(Connection &conn, PlanKind::Id kind, const QString &key, int year,
+                                   const std::optional<QString> &rangeOf)
 {
     if (key.trimmed().isEmpty())
         return PlanDeleted::NoKey;
     return inTransaction(conn, [&] {
-        const long long n = conn.execute(
-            QStringLiteral("DELETE FROM Xs_Plan WHERE PlanKind = ? AND PlanKey = ? AND KjYear = ?"), {int(kind), key, year});
-        return n > 0 ? PlanDeleted::Deleted : PlanDeleted::Vanished;
+        // The operator's range in the delete's own condition: a plan of a
+        // customer outside it is left whole, and only then is it told apart
+        // from one deleted meanwhile.
+        const QueryCondition range = operatorCustomerFlag(QStringLiteral("CusCode"), rangeOf);
+        const QVariantList keyArgs{int(kind), key, year};
+        const long long n = conn.execute(QStringLiteral("DELETE FROM Xs_Plan WHERE PlanKind = ? AND PlanKey = ? "
+                                                        "AND KjYear = ? AND %1 = 1")
+                                             .arg(range.sql),
+                                         keyArgs + range.args);
+        if (n > 0)
+            return PlanDeleted::Deleted;
+        const bool there = conn.scalar(QStringLiteral("SELECT 1 FROM Xs_Plan WHERE PlanKind = ? AND PlanKey = ? "
+                                                      "AND KjYear = ?") +
+                                           Dialect::limit(1),
+                                       keyArgs)
+                               .isValid();
+        return there ? PlanDeleted::OutOfRange : PlanDeleted::Vanished;
     });
 }
 

@@ -3,6 +3,7 @@
 #include "sales/plans/SalesPlan.h"
 
 #include <QString>
+#include <optional>
 
 namespace ly {
 
@@ -21,6 +22,10 @@ struct PlanToSave {
     // The rows the row's key cells keep, as their checks confirmed them since
     // the row was loaded or last saved: confirmed again under the plan's lock.
     KeptRows kept{};
+    // Whose customer range the stored plan keeps to (operatorCustomerFlag,
+    // core/OperatorRange.h): a customer plan loaded from the store names a
+    // customer of his; none: no one's.
+    std::optional<QString> rangeOf{};
 };
 
 struct PlanSaved {
@@ -31,6 +36,7 @@ struct PlanSaved {
         YearB,     // nor the second
         NoKey,     // a key code is blank
         Unkept,    // a row a key cell keeps is gone or no longer taken (at `column`)
+        OutOfRange, // the stored plan's customer is outside the operator's range (at `column`)
     };
     Status status = Saved;
     QString key{};         // the key now stored under
@@ -43,6 +49,7 @@ enum class PlanDeleted {
     Deleted,
     Vanished, // no row of the plan was there any more (deleted meanwhile)
     NoKey,    // the row holds no stored plan: nothing to delete
+    OutOfRange, // the plan's customer is outside the operator's range: left whole
 };
 
 // Keeps the sales plans of Xs_Plan, thirteen rows a plan under its kind, key
@@ -53,13 +60,17 @@ enum class PlanDeleted {
 class SalesPlanStore {
 public:
     // Locks the plan's rows (and those of the key it was loaded under),
-    // confirms the rows its key cells keep by the cells' own checks, checks
+    // refuses a stored plan whose customer is outside plan.rangeOf
+    // (kCustomerOutOfRangeMessage), confirms the rows its key cells keep by
+    // the cells' own checks, checks
     // the figures and that no other plan holds the key, moves a plan
     // whose key changed, updates the stored periods in place and adds the
     // missing ones. The unique key decides a race between two new plans.
     static PlanSaved save(Connection &conn, const PlanToSave &plan);
-    // Removes the plan of that kind, key and year.
-    static PlanDeleted remove(Connection &conn, PlanKind::Id kind, const QString &key, int year);
+    // Removes the plan of that kind, key and year, unless its customer is
+    // outside the range of operator `rangeOf` (none: no one's range).
+    static PlanDeleted remove(Connection &conn, PlanKind::Id kind, const QString &key, int year,
+                              const std::optional<QString> &rangeOf);
     // The message of a plan found deleted by someone else.
     static QString vanishedMessage();
     // The id family of plan rows (Gy_BillNumber).

@@ -114,7 +114,12 @@ void SalesPlanEditor::placePlans(Connection &conn)
     QVariantList args{year_};
     if (!deptCode_.isEmpty())
         args << deptCode_;
-    const RecordSet rs = conn.query(kind_.loadStatement(!deptCode_.isEmpty()), args);
+    // A customer plan is shown to a salesperson only as his actions on it
+    // would take it.
+    QueryCondition range;
+    if (kind_.id == PlanKind::Customer)
+        range = operatorCustomerCondition(QStringLiteral("CusCode"), Session::current().ctx.Str_OperatorCode);
+    const RecordSet rs = conn.query(kind_.loadStatement(!deptCode_.isEmpty(), range), args + range.args);
     const LoadColumns cols = loadColumns();
     for (int r = 0; r < rs.recordCount(); ++r) {
         const int row = appendGridRow();
@@ -281,8 +286,10 @@ void SalesPlanEditor::writeRow(Connection &conn, int row)
     plan.figures = figuresOf(row);
     plan.loadedKey = storedKey(row);
     plan.kept = keptRows(row);
+    plan.rangeOf = Session::current().ctx.Str_OperatorCode;
     lastSaved_ = SalesPlanStore::save(conn, plan);
-    if (lastSaved_.status == PlanSaved::Unkept && kind_.id != PlanKind::Department)
+    if ((lastSaved_.status == PlanSaved::Unkept || lastSaved_.status == PlanSaved::OutOfRange) &&
+        kind_.id != PlanKind::Department)
         throw RowWriteRefused{lastSaved_.message, colOf(lastSaved_.column)};
     if (lastSaved_.status != PlanSaved::Saved)
         throw RowWriteRefused{lastSaved_.message};
@@ -299,8 +306,15 @@ void SalesPlanEditor::deleteRow(Connection &conn, int row)
     const QString key = storedKey(row);
     if (key.isEmpty())
         return; // typed, never stored: only the grid row goes
-    if (SalesPlanStore::remove(conn, kind_.id, key, year_) == PlanDeleted::Vanished)
+    switch (SalesPlanStore::remove(conn, kind_.id, key, year_, Session::current().ctx.Str_OperatorCode)) {
+    case PlanDeleted::Vanished:
         throw RowAlreadyGone{SalesPlanStore::vanishedMessage()};
+    case PlanDeleted::OutOfRange:
+        throw RowWriteRefused{kCustomerOutOfRangeMessage, colOf(kind_.secondKeyCol)};
+    case PlanDeleted::Deleted:
+    case PlanDeleted::NoKey:
+        break;
+    }
 }
 
 bool SalesPlanEditor::gridEditable() const

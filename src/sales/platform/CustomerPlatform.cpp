@@ -4,6 +4,7 @@
 #include "basedata/CustomerSearch.h"
 #include "core/DocumentFailure.h"
 #include "core/OperatorDept.h"
+#include "core/OperatorRange.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/RecordSet.h"
@@ -609,19 +610,24 @@ PlatformOutcome PlatformQuotations::mayOpen(Connection &conn, long long quotatio
     return done();
 }
 
-PlatformOutcome PlatformQuotations::mayDelete(Connection &conn, long long quotationId)
+PlatformOutcome PlatformQuotations::mayDelete(Connection &conn, long long quotationId, const QString &operatorCode)
 {
-    const RecordSet rs =
-        conn.query(QStringLiteral("SELECT Checker FROM XS_QuotationMain WHERE QuotationMainId = ?"), {quotationId});
+    const QueryCondition range = operatorCustomerFlag(QStringLiteral("CusCode"), answerRangeOf(conn, operatorCode));
+    const RecordSet rs = conn.query(QStringLiteral("SELECT Checker, %1 AS InRange FROM XS_QuotationMain "
+                                                   "WHERE QuotationMainId = ?")
+                                        .arg(range.sql),
+                                    range.args + QVariantList{quotationId});
+    if (!rs.eof() && rs.toInt(u"InRange") == 0)
+        return refused(kCustomerOutOfRangeMessage);
     if (!rs.eof() && !rs.trimmed(u"Checker").isEmpty())
         return refused(T::QuotationAudited);
     return done();
 }
 
-PlatformOutcome PlatformQuotations::remove(Connection &conn, long long quotationId)
+PlatformOutcome PlatformQuotations::remove(Connection &conn, long long quotationId, const QString &operatorCode)
 {
     try {
-        const BillOutcome o = deleteUnauditedQuotation(conn, quotationId);
+        const BillOutcome o = deleteUnauditedQuotation(conn, quotationId, answerRangeOf(conn, operatorCode));
         if (o)
             return done();
         if (o.message == kQuotationVanishedMessage)

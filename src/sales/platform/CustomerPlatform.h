@@ -319,15 +319,18 @@ class PlatformQuotations {
 public:
     // Before the quotation window opens a row: QuotationGone when it went.
     static PlatformOutcome mayOpen(Connection &conn, long long quotationId);
-    // Before the confirmation: QuotationAudited for an audited one.
-    static PlatformOutcome mayDelete(Connection &conn, long long quotationId);
+    // Before the confirmation: kCustomerOutOfRangeMessage for one whose
+    // customer is outside the range of operator `operatorCode`
+    // (answerRangeOf), QuotationAudited for an audited one.
+    static PlatformOutcome mayDelete(Connection &conn, long long quotationId, const QString &operatorCode);
     // After the confirmation: the unaudited quotation and its lines in one
     // transaction that re-reads the audit mark under the header's lock.
+    // The operator's range refused as mayDelete refuses it;
     // QuotationAudited when audited meanwhile; the sales period guard's
     // refusal when it is booked in a closed sales period; Gone (no message)
     // when another user removed it first (its rows leave the grid all the same);
     // QuotationDeleteFailed (or the shared busy/connection texts) on failure.
-    static PlatformOutcome remove(Connection &conn, long long quotationId);
+    static PlatformOutcome remove(Connection &conn, long long quotationId, const QString &operatorCode);
 };
 
 // A click on a quotation line: the two keys it gives and the seen mark.

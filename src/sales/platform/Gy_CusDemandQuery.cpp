@@ -1,5 +1,7 @@
 #include "sales/platform/Gy_CusDemandQuery.h"
 
+#include "core/Session.h"
+#include "sales/orders/SalesOrder.h"
 #include "sales/quotations/QuotationList.h"
 
 namespace ly {
@@ -61,6 +63,11 @@ QueryDialogDesign Gy_CusDemandQuery::cusDemandQueryDesign()
 }
 
 Gy_CusDemandQuery::Gy_CusDemandQuery(QWidget *parent) : QueryDialog(cusDemandQueryDesign(), parent) {}
+
+std::optional<QString> Gy_CusDemandQuery::customerRangeOperator()
+{
+    return answerRangeOf(Session::current().DataConnect(), Session::current().ctx.Str_OperatorCode.trimmed());
+}
 
 void registerCusDemandQueryDialog(WindowRegistry &registry)
 {

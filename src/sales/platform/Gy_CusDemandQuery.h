@@ -19,6 +19,10 @@ public:
     static QueryDialogDesign cusDemandQueryDesign();
 
     enum Group { Overseas = 0, Urgent = 1, Cdown = 2 };
+
+protected:
+    // As the quotation list's: a buyer answers every customer's quotations.
+    std::optional<QString> customerRangeOperator() override;
 };
 
 inline constexpr WindowKind<NoParams, QueryDialogResult> Gy_CusDemandQueryKind{"Gy_CusDemandQuery"};

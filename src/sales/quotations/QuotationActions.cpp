@@ -1,6 +1,7 @@
 #include "sales/quotations/QuotationActions.h"
 
 #include "core/DocumentFailure.h"
+#include "core/OperatorRange.h"
 #include "core/Rights.h"
 #include "db/Connection.h"
 #include "sales/orders/OrderStateActions.h"
@@ -26,16 +27,23 @@ struct QuotationState {
     Decimal rate;
     QString convertFlag;
     StoredSalesPeriod booked;
+    bool inCustomerRange = true; // of the operator it was read for
     bool audited() const { return !checker.isEmpty(); }
     bool closed() const { return !closer.isEmpty(); }
 };
 
-std::optional<QuotationState> readState(Connection &conn, long long id, bool lock)
+// The quotation's state, under its row lock when `lock`; with `rangeOf`
+// (an operator's code), whether its customer is in his range.
+std::optional<QuotationState> readState(Connection &conn, long long id, bool lock,
+                                        const std::optional<QString> &rangeOf = std::nullopt)
 {
-    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, Closer, CusCode, exchrate, ConVertFlag, QuotationDate, ") +
+    const QueryCondition range = operatorCustomerFlag(QStringLiteral("CusCode"), rangeOf);
+    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, Closer, CusCode, exchrate, ConVertFlag, QuotationDate, "
+                                             "%1 AS InRange, ")
+                                      .arg(range.sql) +
                                   kStoredPeriodColumns + QStringLiteral(" FROM XS_QuotationMain WHERE QuotationMainId = ?") +
                                   (lock ? conn.dialect().forUpdate() : QString()),
-                              {id});
+                              range.args + QVariantList{id});
     if (rs.recordCount() == 0)
         return std::nullopt;
     return QuotationState{rs.trimmed(u"Checker"),
@@ -43,7 +51,8 @@ std::optional<QuotationState> readState(Connection &conn, long long id, bool loc
                           rs.trimmed(u"CusCode"),
                           rs.dec(u"exchrate"),
                           QString::number(rs.toInt(u"ConVertFlag")),
-                          StoredSalesPeriod::of(rs, u"QuotationDate")};
+                          StoredSalesPeriod::of(rs, u"QuotationDate"),
+                          rs.toInt(u"InRange") != 0};
 }
 
 // The body runs inside one transaction after the header is locked and its
@@ -53,8 +62,8 @@ BillOutcome run(Connection &conn, const SalesOrderContext &ctx, long long id, co
                 const QString &failed, Body body)
 {
     return runLockedStateAction(
-        conn, ctx.operatorCode, right, failed, kQuotationVanishedMessage, [&] { return readState(conn, id, true); },
-        body);
+        conn, ctx.operatorCode, right, failed, kQuotationVanishedMessage,
+        [&] { return readState(conn, id, true, ctx.answerRange()); }, body);
 }
 
 // The same for the audit and the unaudit, whose period guard refuses a
@@ -66,7 +75,7 @@ BillOutcome runInPeriod(Connection &conn, const SalesOrderContext &ctx, long lon
     return runBookedStateAction(
         conn, ctx.operatorCode, right, failed, kQuotationVanishedMessage,
         salesBooking(QStringLiteral("XS_QuotationMain"), QStringLiteral("QuotationMainId"), QStringLiteral("QuotationDate")),
-        id, [&] { return readState(conn, id, true); }, body);
+        id, [&] { return readState(conn, id, true, ctx.answerRange()); }, body);
 }
 
 } // namespace
@@ -126,18 +135,20 @@ BillOutcome QuotationActions::close(long long id, const std::function<QString()>
         return BillOutcome::silent();
     // The operator is asked only about a quotation that can be closed; no
     // lock is held while the dialog is open, so the state is checked again.
-    const auto refusal = [](const std::optional<QuotationState> &state) -> std::optional<QString> {
+    const auto refusal = [](const std::optional<QuotationState> &state) -> std::optional<BillOutcome> {
         if (!state)
-            return kQuotationVanishedMessage;
+            return BillOutcome::told(kQuotationVanishedMessage);
+        if (!state->inCustomerRange)
+            return BillOutcome::refused(kCustomerOutOfRangeMessage);
         if (!state->audited())
-            return kStateCloseUnaudited;
+            return BillOutcome::told(kStateCloseUnaudited);
         if (state->closed())
-            return kStateAlreadyClosed;
+            return BillOutcome::told(kStateAlreadyClosed);
         return std::nullopt;
     };
     try {
-        if (const auto r = refusal(readState(conn_, id, false)))
-            return BillOutcome::told(*r);
+        if (const auto r = refusal(readState(conn_, id, false, ctx_.answerRange())))
+            return *r;
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kStateCloseFailed));
     }
@@ -148,7 +159,7 @@ BillOutcome QuotationActions::close(long long id, const std::function<QString()>
         throw std::invalid_argument("close cause not offered by the close dialog");
     return run(conn_, ctx_, id, QString(), kStateCloseFailed, [&](const QuotationState &state) -> BillOutcome {
         if (const auto r = refusal(state))
-            return BillOutcome::told(*r);
+            return *r;
         conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Closer = ?, CloseCause = ? "
                                      "WHERE QuotationMainId = ?"),
                       {ctx_.operatorName, cause, id});

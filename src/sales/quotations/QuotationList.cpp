@@ -1,5 +1,7 @@
 #include "sales/quotations/QuotationList.h"
 
+#include "core/Session.h"
+
 #include "sales/quotations/Quotation.h"
 #include "sales/quotations/QuotationStore.h"
 #include "sales/SalesListDesigns.h"
@@ -36,7 +38,8 @@ ListDeleteOutcome Xs_Q_QuotationList::deleteRecord(Connection &conn, qint64 id)
 {
     const ListMessages &m = design().messages;
     try {
-        const BillOutcome o = deleteUnauditedQuotation(conn, id);
+        const BillOutcome o =
+            deleteUnauditedQuotation(conn, id, answerRangeOf(conn, Session::current().ctx.Str_OperatorCode));
         if (o)
             return {};
         if (o.message == kQuotationVanishedMessage)
@@ -92,6 +95,8 @@ QueryDialogDesign Xs_Q_QuotationQuery::quotationQueryDesign()
     d.ranges = {dates.check()};
     // An operator without a row of his own is not limited.
     d.limitOperatorWithoutRow = false;
+    // A salesperson lists the documents of his own customers, as their actions take them.
+    d.operatorCustomerColumn = QStringLiteral("a.CusCode");
     return d;
 }
 
@@ -108,6 +113,11 @@ void Xs_Q_QuotationQuery::addConditionTerms(QueryConditionBuilder &builder)
 void registerQuotationListWindows(WindowRegistry &registry)
 {
     registerListWithQuery<Xs_Q_QuotationList, Xs_Q_QuotationQuery>(registry, Xs_Q_QuotationListKind, Xs_Q_QuotationQueryKind);
+}
+
+std::optional<QString> Xs_Q_QuotationQuery::customerRangeOperator()
+{
+    return answerRangeOf(Session::current().DataConnect(), Session::current().ctx.Str_OperatorCode.trimmed());
 }
 
 } // namespace ly

@@ -53,6 +53,8 @@ public:
 
 protected:
     void addConditionTerms(QueryConditionBuilder &builder) override;
+    // A buyer answers every customer's documents: no range (answerRangeOf).
+    std::optional<QString> customerRangeOperator() override;
 };
 
 inline constexpr WindowKind<NoParams, QueryDialogResult> Xs_Q_QuotationQueryKind{"Xs_Q_QuotationQuery"};

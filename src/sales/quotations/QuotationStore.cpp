@@ -220,10 +220,10 @@ BillOutcome insertHeader(Connection &conn, const SalesOrderContext &ctx, const K
 // new lines keep; every check then on what was read, in the order the
 // operator has always been told them; then the writes.
 BillOutcome rewriteHeader(Connection &conn, const QuotationDraft &draft, int year, int period, QVariantMap &header,
-                          QHash<QString, Allocation> &allocations)
+                          QHash<QString, Allocation> &allocations, const std::optional<QString> &rangeOf)
 {
     const SalesEditRows rows =
-        lockSalesDocumentForEdit(conn, kTables, kView, draft.id, draft.rowVersion, year, period);
+        lockSalesDocumentForEdit(conn, kTables, kView, draft.id, draft.rowVersion, year, period, rangeOf);
     if (rows.stored.found)
         allocations = storedAllocations(conn, draft.id);
 
@@ -305,7 +305,8 @@ BillOutcome QuotationStore::write(QuotationDraft &draft, SaveMode mode, int year
             conn_, kTables, kSaveFailed, key,
             [&] {
                 return mode == SaveMode::New ? insertHeader(conn_, ctx_, draft.kept, year, period, header, key)
-                                             : rewriteHeader(conn_, draft, year, period, header, allocations);
+                                             : rewriteHeader(conn_, draft, year, period, header, allocations,
+                                                             ctx_.answerRange());
             },
             [&](int &lineNo) {
                 const QVector<QVariantMap> lines = lineValues(ctx_, draft, key.id, key.number, rate, flag, allocations);
@@ -322,12 +323,13 @@ BillOutcome QuotationStore::write(QuotationDraft &draft, SaveMode mode, int year
 
 // ---------------------------------------------------------------- delete
 
-BillOutcome deleteUnauditedQuotation(Connection &conn, long long id)
+BillOutcome deleteUnauditedQuotation(Connection &conn, long long id, const std::optional<QString> &rangeOf)
 {
     return againWhenMovedMeanwhile(conn, [&] {
         Transaction t(conn);
         if (BillOutcome o = lockUnauditedSalesDocument(conn, kTables, kView, id, BillOutcome::told,
-                                                       kQuotationVanishedMessage, kQuotationAuditedEditMessage);
+                                                       kQuotationVanishedMessage, kQuotationAuditedEditMessage,
+                                                       rangeOf);
             !o)
             return o;
         deleteSalesDocumentRows(conn, kTables, id);
@@ -336,10 +338,15 @@ BillOutcome deleteUnauditedQuotation(Connection &conn, long long id)
     });
 }
 
+BillOutcome QuotationStore::editable(long long id)
+{
+    return storedSalesDocumentEditable(conn_, kTables, id, ctx_.answerRange(), kQuotationAuditedEditMessage);
+}
+
 BillOutcome QuotationStore::remove(long long id)
 {
     try {
-        return deleteUnauditedQuotation(conn_, id);
+        return deleteUnauditedQuotation(conn_, id, ctx_.answerRange());
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kDeleteFailed));
     }

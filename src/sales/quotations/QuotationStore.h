@@ -31,7 +31,9 @@ public:
     // Inside it the sales period of the date is guarded again (a close may
     // have committed since the check). A new quotation takes its number and
     // record id inside it. An existing one is locked first and refused when
-    // it is gone (kQuotationVanishedMessage), booked in a closed sales period
+    // it is gone (kQuotationVanishedMessage), its customer outside the
+    // operator's range (kCustomerOutOfRangeMessage, SalesOrderContext::answerRange),
+    // booked in a closed sales period
     // (the guard's message, also when it is re-dated out of one), audited meanwhile
     // (kQuotationAuditedEditMessage) or changed since it was loaded
     // (kDocumentChangedMessage, when draft.rowVersion is known); its header is
@@ -47,6 +49,10 @@ public:
     // Deletes an unaudited quotation (deleteUnauditedQuotation); a failure
     // is told with the documents' delete message.
     BillOutcome remove(long long id);
+    // The window's early check before an edit or a delete
+    // (storedSalesDocumentEditable): the customer in the operator's range
+    // (SalesOrderContext::answerRange), then not audited (kQuotationAuditedEditMessage).
+    BillOutcome editable(long long id);
 
     bool exists(long long id);
 
@@ -59,11 +65,13 @@ private:
 };
 
 // Deletes a quotation, lines first, in one transaction under its row lock:
-// refused when it is gone (kQuotationVanishedMessage), booked in a closed
-// sales period (the period guard's message) or audited
+// refused when it is gone (kQuotationVanishedMessage), its customer outside
+// the range of the operator `rangeOf` (kCustomerOutOfRangeMessage; none: no
+// one's range, SalesOrderContext::answerRange), booked in a closed sales
+// period (the period guard's message) or audited
 // (kQuotationAuditedEditMessage), all with nothing removed; one that waited
 // for another user's change reads what it left (againWhenMovedMeanwhile).
 // A database failure is thrown, rolled back.
-BillOutcome deleteUnauditedQuotation(Connection &conn, long long id);
+BillOutcome deleteUnauditedQuotation(Connection &conn, long long id, const std::optional<QString> &rangeOf);
 
 } // namespace ly

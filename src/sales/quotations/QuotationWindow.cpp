@@ -228,6 +228,13 @@ bool Xs_Q_Quotation::saveDocument()
     return true;
 }
 
+// The early check before 修改 and 删除 asks the operator's range with the
+// audit mark, in the one read the template's check makes.
+bool Xs_Q_Quotation::documentEditable(qint64 id)
+{
+    return tellOutcome(QuotationStore(conn(), ctx_).editable(id));
+}
+
 DocumentWindow::DeleteResult Xs_Q_Quotation::deleteDocument(qint64 id)
 {
     return deleteOutcome(QuotationStore(conn(), ctx_).remove(id), kQuotationVanishedMessage);

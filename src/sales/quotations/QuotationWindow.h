@@ -60,6 +60,7 @@ protected:
     void newDocumentDefaults() override;
     bool saveDocument() override;
     DeleteResult deleteDocument(qint64 id) override;
+    bool documentEditable(qint64 id) override;
     CellCheck checkGridCell(int row, int col) override;
     void headerFieldChecked(int index) override;
     bool headerLookupText(int index, QString &initialText) override;

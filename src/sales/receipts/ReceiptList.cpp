@@ -81,10 +81,17 @@ std::optional<QString> Xs_M_ReturnMoneyList::WriteOffBill()
     const qint64 id = currentId();
     if (id == 0)
         return std::nullopt;
+    const QueryCondition range = receiptCustomerFlag(Session::current().ctx.Str_OperatorCode);
     const RecordSet rs = Session::current().DataConnect().query(
-        QStringLiteral("SELECT Checker, cusCode FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?"), {id});
+        QStringLiteral("SELECT Checker, cusCode, %1 AS InRange FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?")
+            .arg(range.sql),
+        range.args + QVariantList{id});
     if (rs.recordCount() == 0) {
         ShowMsg(QStringLiteral("当前数据可能被其他用户删除!"), MsgOk, IconInformation);
+        return std::nullopt;
+    }
+    if (const BillOutcome o = receiptCustomerVerdict(rs); !o) {
+        ShowMsg(o.message, MsgOk, o.icon);
         return std::nullopt;
     }
     if (rs.trimmed(u"Checker").isEmpty()) {
@@ -124,6 +131,8 @@ QueryDialogDesign Xs_Mcx_ReturnMoneyList::queryDesign()
                       queryZeroStateGroup(QStringLiteral("核销状态"), QStringLiteral("已核销"), QStringLiteral("未核销"),
                                           QStringLiteral("a.CapitalRemainMoney"))};
     d.ranges = {dates.check()};
+    // A salesperson lists the documents of his own customers, as their actions take them.
+    d.operatorCustomerColumn = QStringLiteral("a.cusCode");
     return d;
 }
 

@@ -4,6 +4,7 @@
 #include "core/FieldChecks.h"
 #include "core/InputFilters.h"
 #include "core/Numbering.h"
+#include "core/OperatorRange.h"
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "core/Rights.h"
@@ -66,6 +67,16 @@ std::optional<Decimal> receiptCapital(const Decimal &amount, const Decimal &rate
     return (divide ? amount / rate : amount * rate).rounded(decimals);
 }
 
+QueryCondition receiptCustomerFlag(const QString &operatorCode, const QString &column)
+{
+    return operatorCustomerFlag(column, operatorCode);
+}
+
+BillOutcome receiptCustomerVerdict(const RecordSet &row)
+{
+    return row.toInt(u"InRange") != 0 ? BillOutcome::done() : BillOutcome::refused(kCustomerOutOfRangeMessage);
+}
+
 namespace {
 
 const BookingColumns kReceiptBooking =
@@ -73,16 +84,22 @@ const BookingColumns kReceiptBooking =
 
 // Inside a state action's transaction: the receipt's period locked, then
 // the receipt's row locked and read into `rs` with what its actions check
-// (`columns` besides its period and date). Refused when it is gone or booked
-// in a closed sales period.
-BillOutcome lockReceipt(Connection &conn, long long id, const QString &columns, RecordSet &rs)
+// (`columns` besides its period and date) and the range of operator
+// `operatorCode` on its customer. Refused when it is gone, its customer
+// outside that range, or booked in a closed sales period.
+BillOutcome lockReceipt(Connection &conn, long long id, const QString &operatorCode, const QString &columns,
+                        RecordSet &rs)
 {
     const DocumentBooking first = lockDocumentBooking(conn, kReceiptBooking, id);
-    rs = conn.query(QStringLiteral("SELECT ReturnDate, ") + kStoredPeriodColumns + columns +
-                        QStringLiteral(" FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?") + conn.dialect().forUpdate(),
-                    {id});
+    const QueryCondition range = receiptCustomerFlag(operatorCode);
+    rs = conn.query(QStringLiteral("SELECT ReturnDate, %1 AS InRange, ").arg(range.sql) + kStoredPeriodColumns +
+                        columns + QStringLiteral(" FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?") +
+                        conn.dialect().forUpdate(),
+                    range.args + QVariantList{id});
     if (rs.recordCount() == 0)
         return BillOutcome::told(kReceiptGone);
+    if (BillOutcome o = receiptCustomerVerdict(rs); !o)
+        return o;
     const StoredSalesPeriod booked = StoredSalesPeriod::of(rs, u"ReturnDate");
     requireSameBooking(first, booked.booking());
     return guardStoredSalesPeriod(conn, booked);
@@ -154,7 +171,7 @@ struct ReceiptSaveRows {
     bool edit = false;
     // The edit's claim held at the version loaded and its row is there.
     bool found = false;
-    RecordSet stored; // Checker, the money columns and usedflag, under the lock
+    RecordSet stored; // Checker, the money columns, usedflag and InRange, under the lock
     LockedPeriod storedPeriod;
     LockedPeriod newPeriod; // the period the date books into now
 };
@@ -164,20 +181,22 @@ struct ReceiptSaveRows {
 // both guards below without a read more), the receipt claimed at the
 // version loaded, its row locked and read with what the checks judge, then
 // the calendar row its booking goes by. Judged by judgeReceiptSave.
-void readStoredReceipt(Connection &conn, const ReceiptDraft &d, const PeriodResult &period, ReceiptSaveRows &rows)
+void readStoredReceipt(Connection &conn, const ReceiptDraft &d, const PeriodResult &period,
+                       const QString &operatorCode, ReceiptSaveRows &rows)
 {
     rows.edit = true;
     const DocumentBooking first =
         lockDocumentBooking(conn, kReceiptBooking, d.id, {WantedPeriod{period.year, period.period, {}}});
     if (!claimRowVersion(conn, kTable, kIdColumn, d.id, d.rowVersion))
         return;
+    const QueryCondition range = receiptCustomerFlag(operatorCode);
     rows.stored = conn.query(QStringLiteral("SELECT ReturnDate, ") + kStoredPeriodColumns +
                                  QStringLiteral(", Checker, CapitalReturnMoney, CapitalRemainMoney, "
-                                                "CASE WHEN %1 THEN 1 ELSE 0 END AS usedflag "
+                                                "CASE WHEN %1 THEN 1 ELSE 0 END AS usedflag, %2 AS InRange "
                                                 "FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?")
-                                     .arg(kWrittenOff) +
+                                     .arg(kWrittenOff, range.sql) +
                                  conn.dialect().forUpdate(),
-                             {d.id});
+                             range.args + QVariantList{d.id});
     if (rows.stored.recordCount() == 0)
         return;
     rows.found = true;
@@ -189,24 +208,28 @@ void readStoredReceipt(Connection &conn, const ReceiptDraft &d, const PeriodResu
 
 // The read step of the save: an edit's stored receipt with both calendar
 // rows, or a new receipt's period row alone, read under its lock.
-ReceiptSaveRows readReceiptSave(Connection &conn, const ReceiptDraft &d, const PeriodResult &period)
+ReceiptSaveRows readReceiptSave(Connection &conn, const ReceiptDraft &d, const PeriodResult &period,
+                                const QString &operatorCode)
 {
     ReceiptSaveRows rows;
     if (d.id != 0)
-        readStoredReceipt(conn, d, period, rows);
+        readStoredReceipt(conn, d, period, operatorCode, rows);
     else
         rows.newPeriod = salesNewPeriodRow(conn, nullptr, period.year, period.period);
     return rows;
 }
 
 // The decide step, in the order the save has always told them: an edit's
-// receipt gone, booked in a closed period, audited or written off; then the
-// period of the date, which may have been closed since it was checked.
+// receipt gone, its customer outside the operator's range, booked in a
+// closed period, audited or written off; then the period of the date, which
+// may have been closed since it was checked.
 BillOutcome judgeReceiptSave(const ReceiptSaveRows &rows)
 {
     if (rows.edit) {
         if (!rows.found)
             return BillOutcome::told(kReceiptGone);
+        if (BillOutcome o = receiptCustomerVerdict(rows.stored); !o)
+            return o;
         if (rows.storedPeriod.closed)
             return BillOutcome::refused(kSalesPeriodClosedMessage);
         if (!rows.stored.trimmed(u"Checker").isEmpty())
@@ -268,7 +291,7 @@ BillOutcome ReceiptStore::checkAndWrite(ReceiptDraft &d)
     try {
         Transaction t(conn_);
         // One pass down: read, decide, write.
-        if (BillOutcome o = judgeReceiptSave(readReceiptSave(conn_, d, period)); !o)
+        if (BillOutcome o = judgeReceiptSave(readReceiptSave(conn_, d, period, ctx_.operatorCode)); !o)
             return o;
         if (BillOutcome o = confirmKeptRows(conn_, d.kept); !o)
             return o;
@@ -306,7 +329,7 @@ BillOutcome ReceiptStore::audit(long long id)
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
             Transaction t(conn_);
             RecordSet rs;
-            if (BillOutcome o = lockReceipt(conn_, id, QString(), rs); !o)
+            if (BillOutcome o = lockReceipt(conn_, id, ctx_.operatorCode, QString(), rs); !o)
                 return o;
             if (conn_.execute(QStringLiteral("UPDATE Xs_ReturnMoney SET Checker = ?, checkerdate = ? "
                                              "WHERE ReturnMoneyID = ? AND Checker = ''"),
@@ -328,7 +351,7 @@ BillOutcome ReceiptStore::unaudit(long long id)
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
             Transaction t(conn_);
             RecordSet rs;
-            if (BillOutcome o = lockReceipt(conn_, id, QStringLiteral(", Checker"), rs); !o)
+            if (BillOutcome o = lockReceipt(conn_, id, ctx_.operatorCode, QStringLiteral(", Checker"), rs); !o)
                 return o;
             // One statement decides: a write-off posted meanwhile makes it match
             // no row.
@@ -350,7 +373,7 @@ BillOutcome ReceiptStore::remove(long long id)
     return againWhenMovedMeanwhile(conn_, [&] {
         Transaction t(conn_);
         RecordSet rs;
-        if (BillOutcome o = lockReceipt(conn_, id, QString(), rs); !o)
+        if (BillOutcome o = lockReceipt(conn_, id, ctx_.operatorCode, QString(), rs); !o)
             return o;
         if (conn_.execute(QStringLiteral("DELETE FROM Xs_ReturnMoney WHERE ReturnMoneyID = ? AND Checker = ''"), {id}) != 1)
             return BillOutcome::told(kReceiptAuditedNoEdit);

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/BillOutcome.h"
 #include "core/KeptRows.h"
+#include "core/QueryCondition.h"
 #include "db/Decimal.h"
 
 #include <QDate>
@@ -10,6 +11,7 @@
 namespace ly {
 
 class Connection;
+class RecordSet;
 
 // Money receipts (bill code "1408"): one payment of one customer, its amount
 // in the receipt's currency and in the standard currency, and the part of the
@@ -20,6 +22,15 @@ inline const QString kReceiptBillCode = QStringLiteral("1408");
 inline const QString kWriteOffBillCode = QStringLiteral("1409");
 inline const QString kReceiptEditRight = QStringLiteral("Xs_M_ReturnMoneyEdit");
 inline const QString kReceiptCheckRight = QStringLiteral("Xs_M_ReturnMoneyCheck");
+
+// The range of operator `operatorCode` on a stored receipt's customer
+// (`column`), as a column of the receipt's read (operatorCustomerFlag, read
+// as InRange), and its verdict on a row read with it: refused as
+// kCustomerOutOfRangeMessage. Every action on a stored receipt asks it in
+// its lock (its save, delete, audit, unaudit), the list's write-off of one
+// and a write-off's post of the receipts it takes.
+QueryCondition receiptCustomerFlag(const QString &operatorCode, const QString &column = QStringLiteral("cusCode"));
+BillOutcome receiptCustomerVerdict(const RecordSet &row);
 
 struct ReceiptContext {
     QString operatorCode;

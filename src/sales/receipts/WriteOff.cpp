@@ -4,6 +4,7 @@
 #include "core/FieldChecks.h"
 #include "core/LineArithmetic.h"
 #include "core/Numbering.h"
+#include "core/OperatorRange.h"
 #include "core/PeriodGuard.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
@@ -236,11 +237,12 @@ QVariantList keysOf(const Map &map)
 // chunk of keys at a time, giving `row` each row; `lock` is the locking
 // clause (FOR UPDATE when empty).
 template <class Map>
-void lockInKeyOrder(Connection &conn, const QString &head, const Map &keys, const QString &order,
-                    const std::function<void(const RecordSet &, int)> &row, const QString &lock = {})
+void lockInKeyOrder(Connection &conn, const QString &head, const QVariantList &headArgs, const Map &keys,
+                    const QString &order, const std::function<void(const RecordSet &, int)> &row,
+                    const QString &lock = {})
 {
     constexpr int kChunk = 500; // keys to a statement, far below every engine's parameter limit
-    queryInChunks(conn, head, keysOf(keys), order + (lock.isEmpty() ? conn.dialect().forUpdate() : lock),
+    queryInChunks(conn, head, headArgs, keysOf(keys), order + (lock.isEmpty() ? conn.dialect().forUpdate() : lock), {},
                   [&row](RecordSet &rs) {
                       for (int i = 0; i < rs.recordCount(); ++i)
                           row(rs, i);
@@ -279,19 +281,25 @@ using LockedLines = QMap<LineKey, LockedLine>;
 // The lines are only updated, and so locked as that update locks them (FOR
 // NO KEY UPDATE): a red invoice checking its return lines' key to them never
 // waits for the write-off.
-BillOutcome lockDeliveries(Connection &conn, const TakenAmounts &taken, DeliveryCurrencies &currencies,
-                           LockedLines &lines)
+BillOutcome lockDeliveries(Connection &conn, const QString &operatorCode, const TakenAmounts &taken,
+                           DeliveryCurrencies &currencies, LockedLines &lines)
 {
+    const QueryCondition range = operatorCustomerFlag(QStringLiteral("cusCode"), operatorCode);
+    bool outOfRange = false;
     lockInKeyOrder(conn,
-                   QStringLiteral("SELECT ConsignBillMainID, exchrate, ConVertFlag, Checker, foreigncurrcode "
-                                  "FROM Xs_ConsignBillMain WHERE ConsignBillMainID IN "),
-                   taken.deliveryNumbers, QStringLiteral(" ORDER BY ConsignBillMainID"),
+                   QStringLiteral("SELECT ConsignBillMainID, exchrate, ConVertFlag, Checker, foreigncurrcode, "
+                                  "%1 AS InRange FROM Xs_ConsignBillMain WHERE ConsignBillMainID IN ")
+                       .arg(range.sql),
+                   range.args, taken.deliveryNumbers, QStringLiteral(" ORDER BY ConsignBillMainID"),
                    [&](const RecordSet &h, int i) {
+                       outOfRange = outOfRange || h.toInt64(i, 5) == 0;
                        if (!RecordSet::variantText(h.at(i, u"Checker")).trimmed().isEmpty())
                            currencies.insert(h.toInt64(i, 0),
                                              {RecordSet::variantText(h.at(i, u"foreigncurrcode")).trimmed(), h.dec(i, 1),
                                               h.toInt64(i, 2) != 0 ? QStringLiteral("1") : QStringLiteral("0")});
                    });
+    if (outOfRange)
+        return BillOutcome::refused(kCustomerOutOfRangeMessage);
     for (auto it = taken.deliveryNumbers.constBegin(); it != taken.deliveryNumbers.constEnd(); ++it)
         if (!currencies.contains(it.key()))
             return BillOutcome::told(writeOffChangedMessage(it.value()));
@@ -300,7 +308,7 @@ BillOutcome lockDeliveries(Connection &conn, const TakenAmounts &taken, Delivery
                    QStringLiteral("SELECT ConsignBillMainID, ConsignBillSubID, capitalWhole, CapReturnMoney, "
                                   "settleallflag, wholeMoney, ReturnMoney FROM Xs_ConsignBillSub "
                                   "WHERE ConsignBillMainID IN "),
-                   taken.deliveryNumbers, QStringLiteral(" ORDER BY ConsignBillMainID, ConsignBillSubID"),
+                   {}, taken.deliveryNumbers, QStringLiteral(" ORDER BY ConsignBillMainID, ConsignBillSubID"),
                    [&](const RecordSet &l, int i) {
                        const LineKey key{l.toInt64(i, 0), l.toInt64(i, 1)};
                        if (taken.lines.contains(key) && l.toInt64(i, 4) == 0) {
@@ -313,16 +321,23 @@ BillOutcome lockDeliveries(Connection &conn, const TakenAmounts &taken, Delivery
 }
 
 // Locks the chosen receipts; each must still be audited with the amount left.
-BillOutcome lockReceipts(Connection &conn, const TakenAmounts &taken)
+BillOutcome lockReceipts(Connection &conn, const QString &operatorCode, const TakenAmounts &taken)
 {
+    const QueryCondition range = receiptCustomerFlag(operatorCode);
+    bool outOfRange = false;
     QMap<long long, Decimal> remaining;
     lockInKeyOrder(conn,
-                   QStringLiteral("SELECT ReturnMoneyID, Checker, CapitalRemainMoney FROM Xs_ReturnMoney "
-                                  "WHERE ReturnMoneyID IN "),
-                   taken.receiptNumbers, QStringLiteral(" ORDER BY ReturnMoneyID"), [&](const RecordSet &r, int i) {
+                   QStringLiteral("SELECT ReturnMoneyID, Checker, CapitalRemainMoney, %1 AS InRange "
+                                  "FROM Xs_ReturnMoney WHERE ReturnMoneyID IN ")
+                       .arg(range.sql),
+                   range.args, taken.receiptNumbers, QStringLiteral(" ORDER BY ReturnMoneyID"),
+                   [&](const RecordSet &r, int i) {
+                       outOfRange = outOfRange || r.toInt64(i, 3) == 0;
                        if (!RecordSet::variantText(r.at(i, u"Checker")).trimmed().isEmpty())
                            remaining.insert(r.toInt64(i, 0), r.dec(i, 2));
                    });
+    if (outOfRange)
+        return BillOutcome::refused(kCustomerOutOfRangeMessage);
     return checkStillOpen(taken.receipts, remaining, taken.receiptNumbers);
 }
 
@@ -431,9 +446,9 @@ BillOutcome WriteOffPosting::post(const QString &customer, const WriteOffSide &g
         const TakenAmounts taken = takenAmounts(goodsRows, receiptRows, ctx_.amountDecimals);
         DeliveryCurrencies currencies;
         LockedLines lines;
-        if (BillOutcome o = lockDeliveries(conn_, taken, currencies, lines); !o)
+        if (BillOutcome o = lockDeliveries(conn_, ctx_.operatorCode, taken, currencies, lines); !o)
             return o;
-        if (BillOutcome o = lockReceipts(conn_, taken); !o)
+        if (BillOutcome o = lockReceipts(conn_, ctx_.operatorCode, taken); !o)
             return o;
 
         const BillNumber billNumber = NextBillNumber(conn_, kWriteOffBillCode, NumberTake::Take);

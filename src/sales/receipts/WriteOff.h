@@ -77,6 +77,10 @@ struct WriteOffContext {
     int accYear = 0;
     int accPeriod = 0;
     int amountDecimals = 2;
+    // Whose customer range the documents written off keep to
+    // (operatorCustomerFlag); empty: a code without an operator row, whom
+    // the range does not hold.
+    QString operatorCode = {};
 };
 
 class WriteOffPosting {
@@ -87,7 +91,9 @@ public:
     // the amount decimals) differ. Inside one transaction: the sales period
     // of accYear/accPeriod, which the write-off is booked in, share-locked
     // and still open (else the sales period guard's refusal); delivery headers,
-    // lines and receipts locked in key order, each chosen amount checked
+    // lines and receipts locked in key order, a delivery or receipt whose
+    // customer is outside the operator's range refused as
+    // kCustomerOutOfRangeMessage, each chosen amount checked
     // against what is still open, then the rows written and the running
     // money moved by relative updates. `code` gets the write-off number.
     BillOutcome post(const QString &customer, const WriteOffSide &goods, const WriteOffSide &receipts,

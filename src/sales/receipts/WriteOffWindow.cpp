@@ -330,7 +330,8 @@ void Xs_M_Return::PostWriteOff()
 {
     Session &s = Session::current();
     const BillOutcome o = WriteOffPosting(s.DataConnect(), {s.ctx.Str_OperatorName, s.ctx.Dat_BusinessDate, s.ctx.Int_AccYear,
-                                                            s.ctx.Int_AccPeriod, s.params.Int_AmountDecimals})
+                                                            s.ctx.Int_AccPeriod, s.params.Int_AmountDecimals,
+                                                            s.ctx.Str_OperatorCode})
                               .post(customer_, goods_, receipts_);
     if (o) {
         for (const char *key : {"qbxz", "qbqx", "hx"})

@@ -3,6 +3,7 @@
 #include "core/DocumentFailure.h"
 #include "core/Rights.h"
 #include "db/Connection.h"
+#include "sales/deliveries/ConsignBillStore.h"
 #include "sales/orders/OrderStateActions.h"
 #include "sales/orders/SalesOrderTotals.h"
 #include "sales/SalesPeriodGuard.h"
@@ -22,18 +23,22 @@ struct LockedReturn {
     bool paid = false;
     QString currency; // the return's, which its lines' amounts are in
     StoredSalesPeriod booked;
+    bool inCustomerRange = true; // of the operator it was locked for
 };
 
-// The return's header under its row lock.
-LockedReturn lockReturn(Connection &conn, long long id)
+// The return's header under its row lock, with whether its customer is in
+// the range of operator `operatorCode`.
+LockedReturn lockReturn(Connection &conn, long long id, const QString &operatorCode)
 {
     LockedReturn r;
+    const QueryCondition range = consignCustomerFlag(operatorCode);
     RecordSet rs = conn.query(QStringLiteral("SELECT Checker, OrderBillMainID, AccountOpt, returnmoneyflag, foreigncurrcode, "
-                                             "ConsignDate, ") +
+                                             "ConsignDate, %1 AS InRange, ")
+                                      .arg(range.sql) +
                                   kStoredPeriodColumns +
                                   QStringLiteral(" FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ? AND BillType = 1") +
                                   conn.dialect().forUpdate(),
-                              {id});
+                              range.args + QVariantList{id});
     if (rs.recordCount() == 0)
         return r;
     r.found = true;
@@ -43,6 +48,7 @@ LockedReturn lockReturn(Connection &conn, long long id)
     r.paid = rs.toBool(u"returnmoneyflag");
     r.currency = rs.trimmed(u"foreigncurrcode");
     r.booked = StoredSalesPeriod::of(rs, u"ConsignDate");
+    r.inCustomerRange = rs.toInt(u"InRange") != 0;
     return r;
 }
 
@@ -86,7 +92,7 @@ BillOutcome run(Connection &conn, const ReturnContext &ctx, long long id, const 
                                 salesBooking(QStringLiteral("Xs_ConsignBillMain"), QStringLiteral("ConsignBillMainID"),
                                              QStringLiteral("ConsignDate")),
                                 id, [&]() -> std::optional<LockedReturn> {
-                                    LockedReturn r = lockReturn(conn, id);
+                                    LockedReturn r = lockReturn(conn, id, ctx.operatorCode);
                                     if (!r.found)
                                         return std::nullopt;
                                     return r;

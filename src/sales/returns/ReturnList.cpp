@@ -93,6 +93,8 @@ QueryDialogDesign Xs_Qcx_QuitWareList::returnQueryDesign()
     d.optionGroups = {queryAuditStateGroup()};
     d.ranges = {dates.check()};
     d.limitOperatorWithoutRow = false;
+    // A salesperson lists the documents of his own customers, as their actions take them.
+    d.operatorCustomerColumn = QStringLiteral("a.cusCode");
     return d;
 }
 

@@ -342,11 +342,15 @@ BillOutcome ReturnStore::write(ReturnDraft &draft, ReturnSaveMode mode, int year
 
 BillOutcome ReturnStore::editable(long long id)
 {
-    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker FROM Xs_ConsignBillMain "
-                                              "WHERE ConsignBillMainID = ? AND BillType = 1"),
-                               {id});
+    const QueryCondition range = customerRangeFlag();
+    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, %1 AS InRange FROM Xs_ConsignBillMain "
+                                              "WHERE ConsignBillMainID = ? AND BillType = 1")
+                                   .arg(range.sql),
+                               range.args + QVariantList{id});
     if (rs.recordCount() == 0)
         return BillOutcome::done();
+    if (BillOutcome o = consignCustomerVerdict(rs); !o)
+        return o;
     if (!rs.trimmed(u"Checker").isEmpty())
         return BillOutcome::told(kReturnAuditedNoChange);
     return BillOutcome::done();

@@ -71,6 +71,7 @@ TEST_F(DbContractStore, AnEditRewritesTheHeaderAndRenumbersTheLines)
     edit.lines.removeAt(1);
     edit.header.setField(ly::CFieldErnest, QString()); // emptied: no deposit any more
     edit.header.setField(ly::CFieldRemark, QStringLiteral("改"));
+    giveCustomer(QStringLiteral("C001"), QStringLiteral("002"));
     const BillOutcome o = ly::ContractStore(conn(), context(QStringLiteral("002"))).save(edit, SaveMode::Edit, {});
     ASSERT_TRUE(o) << o.message.toStdString();
     EXPECT_EQ(contractColumn(d.id, QStringLiteral("Maker")).toString(), QStringLiteral("张经理"));

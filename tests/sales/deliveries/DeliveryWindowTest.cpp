@@ -204,6 +204,7 @@ TEST_F(DbDeliveryWindow, AnOrderThatCannotBeDeliveredStartsANewDelivery)
 
 TEST_F(DbDeliveryWindow, TheReceiptIsEnteredFromADeliveryOpenedAnyOtherWayToo)
 {
+    giveCustomer(QStringLiteral("C001"), QStringLiteral("002"));
     const long long order = auditedOrder();
     DeliveryDraft d = filled(order);
     const long long id = saveDelivery(d);

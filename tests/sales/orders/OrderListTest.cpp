@@ -319,7 +319,8 @@ TEST_F(DbOrderList, DateRangeMustRunFromSmallToLarge)
 
 // Operators outside management are fixed to themselves: a salesperson as
 // salesperson, anyone else as buyer; both fields locked, kept by 全清; the
-// list then holds only their orders. Management has both fields free; a
+// list then holds only their orders, a salesperson's only those of his own
+// customers. Management has both fields free; a
 // salesperson's code typed without a lookup is checked on OK, shows his name
 // and selects his orders.
 TEST_F(DbOrderList, RestrictedOperatorsSeeOnlyTheirOwnOrders)
@@ -329,6 +330,12 @@ TEST_F(DbOrderList, RestrictedOperatorsSeeOnlyTheirOwnOrders)
     order(QStringLiteral("PI-B"), {QStringLiteral("M001")}, QStringLiteral("2024-04-15"),
           {{QStringLiteral("caigou"), QStringLiteral("王采购")}});
     order(QStringLiteral("PI-X"));
+    // His order of another salesperson's customer: its actions refuse it, so
+    // his list leaves it out.
+    order(QStringLiteral("PI-T"), {QStringLiteral("M001")}, QStringLiteral("2024-04-15"),
+          {{QStringLiteral("PersonCode"), QStringLiteral("002")}, {QStringLiteral("CusCode"), QStringLiteral("C002")}});
+    giveCustomer(QStringLiteral("C001"), QStringLiteral("002"));
+    giveCustomer(QStringLiteral("C002"), QStringLiteral("003"));
     struct Case {
         const char *op;
         const char *typed;
@@ -338,8 +345,8 @@ TEST_F(DbOrderList, RestrictedOperatorsSeeOnlyTheirOwnOrders)
     } cases[] = {
         {"002", "", "李丽", "", true, "PI-S"},
         {"003", "", "", "王采购", true, "PI-B"},
-        {"001", "", "", "", false, "PI-B,PI-S,PI-X"},
-        {"001", "002", "李丽", "", false, "PI-S"},
+        {"001", "", "", "", false, "PI-B,PI-S,PI-T,PI-X"},
+        {"001", "002", "李丽", "", false, "PI-S,PI-T"},
     };
     for (const Case &c : cases) {
         login(QString::fromUtf8(c.op));
@@ -410,6 +417,7 @@ TEST_F(DbOrderList, DepartmentAndSalespersonAreCheckedAndCompareTheirCodes)
     }
 
     conn().execute(QStringLiteral("UPDATE Gy_Person SET PersonName = '李丽华' WHERE PersonCode = '002'"));
+    giveCustomer(QStringLiteral("C001"), QStringLiteral("002"));
     freshUi();
     login(QStringLiteral("002"));
     dispatchList(noDates);

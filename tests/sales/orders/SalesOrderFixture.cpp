@@ -135,6 +135,14 @@ long long SalesOrderDbTest::saveNew(const QStringList &materials)
     return saveNew(d);
 }
 
+void SalesOrderDbTest::giveCustomer(const QString &customer, const QString &salesperson)
+{
+    if (!conn().scalar(QStringLiteral("SELECT 1 FROM Gy_Person WHERE PersonCode = ?"), {salesperson}).isValid())
+        conn().insertRow(QStringLiteral("Gy_Person"),
+                         {{QStringLiteral("PersonCode"), salesperson}, {QStringLiteral("PersonName"), salesperson}});
+    conn().execute(QStringLiteral("UPDATE Gy_Customer SET PersonCode = ? WHERE CusCode = ?"), {salesperson, customer});
+}
+
 QVariant SalesOrderDbTest::value(const QString &sql, const QVariantList &args)
 {
     return conn().scalar(sql, args);

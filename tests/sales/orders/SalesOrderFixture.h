@@ -28,6 +28,11 @@ protected:
     long long saveNew(ly::SalesOrderDraft &d);
     long long saveNew(const QStringList &materials = {QStringLiteral("M001")});
 
+    // Makes `salesperson` (a staff row made when missing) the salesperson of
+    // customer `customer`: the customer is his, and a salesperson outside
+    // management acts on its stored documents.
+    void giveCustomer(const QString &customer, const QString &salesperson);
+
     QVariant value(const QString &sql, const QVariantList &args = {});
     int count(const QString &table, const QString &where = {}, const QVariantList &args = {});
 

@@ -228,6 +228,7 @@ TEST_F(DbSalesOrderSave, AnEditRewritesTheHeaderAndRenumbersTheLines)
     d.lines.removeAt(0);
     d.header.Remark = QStringLiteral("改");
     d.header.Ernest.clear(); // an emptied deposit keeps the stored one
+    giveCustomer(QStringLiteral("C001"), QStringLiteral("002"));
     const BillOutcome o = SalesOrderStore(conn(), context(QStringLiteral("002"))).save(d, SaveMode::Edit, {});
     ASSERT_TRUE(o) << o.message.toStdString();
     EXPECT_EQ(d.header.OrderCode, number);

@@ -1,5 +1,6 @@
 #include "support/DbTest.h"
 
+#include "core/OperatorRange.h"
 #include "db/RecordSet.h"
 #include "sales/plans/SalesPlanStore.h"
 
@@ -189,10 +190,10 @@ TEST_F(DbSalesPlanStore, SaveResaveMoveAndDeleteTouchOnlyTheirPlan)
         EXPECT_EQ(s.codes, QStringList{storedCodes(c.kind, c.moved)});
         EXPECT_EQ(snapshot(movedKey), neighbours_) << "other plans, and this key's other year, untouched";
 
-        EXPECT_EQ(SalesPlanStore::remove(conn(), c.kind, movedKey, kYear), PlanDeleted::Deleted);
+        EXPECT_EQ(SalesPlanStore::remove(conn(), c.kind, movedKey, kYear, std::nullopt), PlanDeleted::Deleted);
         EXPECT_TRUE(stored(c.kind, movedKey).periods.isEmpty());
-        EXPECT_EQ(SalesPlanStore::remove(conn(), c.kind, movedKey, kYear), PlanDeleted::Vanished);
-        EXPECT_EQ(SalesPlanStore::remove(conn(), c.kind, QString(), kYear), PlanDeleted::NoKey);
+        EXPECT_EQ(SalesPlanStore::remove(conn(), c.kind, movedKey, kYear, std::nullopt), PlanDeleted::Vanished);
+        EXPECT_EQ(SalesPlanStore::remove(conn(), c.kind, QString(), kYear, std::nullopt), PlanDeleted::NoKey);
         EXPECT_EQ(snapshot(), neighbours_);
     }
 }
@@ -231,8 +232,39 @@ TEST_F(DbSalesPlanStore, DuplicatesAndYearsNotTheMonthsWriteNothing)
             EXPECT_EQ(s.message, QString::fromUtf8(r.message));
             EXPECT_EQ(snapshot(), before);
         }
-        SalesPlanStore::remove(conn(), c.kind, key, kYear);
-        SalesPlanStore::remove(conn(), c.kind, movedKey, kYear);
+        SalesPlanStore::remove(conn(), c.kind, key, kYear, std::nullopt);
+        SalesPlanStore::remove(conn(), c.kind, movedKey, kYear, std::nullopt);
+    }
+}
+
+// A stored customer plan is a document of its customer: a salesperson outside
+// management re-saves or deletes only the plans of his own customers (P1's
+// C1; his stopped C2 too), every other refused as the customer field refuses
+// it and left whole; management takes them all.
+TEST_F(DbSalesPlanStore, ASalespersonActsOnlyOnThePlansOfHisOwnCustomers)
+{
+    for (const auto &[op, explain] : {std::pair("P1", "业务员"), std::pair("P2", "业务员"), std::pair("M1", "管理层")})
+        owner().insertRow(QStringLiteral("Gy_Czygl"), {{"czybm", op}, {"czymc", op}, {"Explain", QString::fromUtf8(explain)}});
+    conn().execute(QStringLiteral("UPDATE Gy_Customer SET PersonCode = 'P1' WHERE CusCode IN ('C1', 'C2')"));
+    for (const char *customer : {"C1", "C2"}) {
+        SCOPED_TRACE(customer);
+        const PlanSaved first = SalesPlanStore::save(conn(), planOf(PlanKind::Customer, {"D1", {}, customer, {}}, 3));
+        ASSERT_EQ(first.status, PlanSaved::Saved) << first.message.toStdString();
+        const QStringList before = snapshot();
+        PlanToSave resave = planOf(PlanKind::Customer, {"D1", {}, customer, {}}, 4, first.key);
+        resave.rangeOf = QStringLiteral("P2");
+        const PlanSaved refused = SalesPlanStore::save(conn(), resave);
+        EXPECT_EQ(refused.status, PlanSaved::OutOfRange);
+        EXPECT_EQ(refused.message, kCustomerOutOfRangeMessage);
+        EXPECT_EQ(SalesPlanStore::remove(conn(), PlanKind::Customer, first.key, kYear, QStringLiteral("P2")),
+                  PlanDeleted::OutOfRange);
+        EXPECT_EQ(snapshot(), before);
+        for (const char *op : {"M1", "P1"}) {
+            resave.rangeOf = QString::fromLatin1(op);
+            EXPECT_EQ(SalesPlanStore::save(conn(), resave).status, PlanSaved::Saved) << op;
+        }
+        EXPECT_EQ(SalesPlanStore::remove(conn(), PlanKind::Customer, first.key, kYear, QStringLiteral("P1")),
+                  PlanDeleted::Deleted);
     }
 }
 
@@ -321,7 +353,7 @@ TEST_F(DbSalesPlanStore, TwoWorkstationsKeepOnePlan)
                                             done[0] = SalesPlanStore::save(c, planOf(PlanKind::Customer, codes, 30, key))
                                                           .status;
                                         else
-                                            done[1] = int(SalesPlanStore::remove(c, PlanKind::Customer, key, kYear));
+                                            done[1] = int(SalesPlanStore::remove(c, PlanKind::Customer, key, kYear, std::nullopt));
                                     }),
                   QStringList());
         const int n = count();

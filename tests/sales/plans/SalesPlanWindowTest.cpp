@@ -156,6 +156,20 @@ TEST_F(DbSalesPlanWindow, CustomerPlansAreLoadedSavedMovedAndDeleted)
     EXPECT_EQ(rows(w).size(), 1);
 }
 
+// A salesperson outside management has in his grid the customer plans of his
+// own customers only, as their save and delete take them.
+TEST_F(DbSalesPlanWindow, ASalespersonsGridHoldsOnlyThePlansOfHisOwnCustomers)
+{
+    owner().execute(QStringLiteral("UPDATE Gy_Czygl SET Explain = '业务员' WHERE czybm = 'T01'"));
+    conn().insertRow(QStringLiteral("Gy_Person"), {{"PersonCode", "T01"}, {"PersonName", "T01"}});
+    conn().execute(QStringLiteral("UPDATE Gy_Customer SET PersonCode = 'T01' WHERE CusCode = 'C3'"));
+    plan({"D1", {}, "C3", {}}, 5, 2026);
+    Xs_P_CusPlan w;
+    w.setWindowParams({.Lng_PlanYear = 2026});
+    w.show();
+    EXPECT_EQ(rows(w), QStringList{"D1|销售一部|C3|远东科技|60|5|id"});
+}
+
 // A department and a customer picked by F2 are the rows the plan keeps when
 // their cells are left and the row saves, where another row's name is the
 // code picked; the lookups list only what the cells take (sales

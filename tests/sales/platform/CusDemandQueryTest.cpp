@@ -107,3 +107,35 @@ TEST_F(DbCusDemandQuery, OkCancelAndTheCondition)
     EXPECT_EQ(flags, (std::vector<bool>{true, false}));
     EXPECT_FALSE(d.windowResult().confirmed);
 }
+
+// What the dialog selects keeps a salesperson outside management to the
+// quotations of his own customers, as their actions take them; a buyer, whom
+// those actions hold to no customer, lists every customer's.
+TEST_F(DbCusDemandQuery, ASalespersonListsHisOwnCustomersQuotationsABuyerEveryones)
+{
+    setRole("业务员");
+    conn().insertRow(QStringLiteral("Gy_Customer"), {{"CusCode", "C1"}, {"CusName", "华强电子"}, {"PersonCode", "T01"}});
+    conn().insertRow(QStringLiteral("Gy_Customer"), {{"CusCode", "C2"}, {"CusName", "明达贸易"}});
+    for (const auto &[id, customer] : {std::pair{1, "C1"}, std::pair{2, "C2"}})
+        conn().insertRow(QStringLiteral("XS_QuotationMain"), {{"QuotationMainId", id},
+                                                              {"QuotationCode", QStringLiteral("BJD%1").arg(id)},
+                                                              {"QuotationDate", QDate(2026, 3, 9)},
+                                                              {"CusCode", customer},
+                                                              {"PersonCode", "T01"}});
+    const auto listed = [&] {
+        Gy_CusDemandQuery d;
+        d.show();
+        const QueryCondition c = d.condition();
+        QStringList ids;
+        const RecordSet rs = conn().query(QStringLiteral("SELECT a.QuotationMainId FROM XS_QuotationMain a") +
+                                              whereClause(c) + QStringLiteral(" ORDER BY a.QuotationMainId"),
+                                          c.args);
+        for (int r = 0; r < rs.recordCount(); ++r)
+            ids << rs.text(r, 0).trimmed();
+        return ids.join(u',');
+    };
+    EXPECT_EQ(listed(), QStringLiteral("1"));
+    conn().insertRow(QStringLiteral("Gy_Department"), {{"DeptCode", "2"}, {"DeptName", "采购部"}});
+    conn().execute(QStringLiteral("UPDATE Gy_Person SET DeptCode = '2' WHERE PersonCode = 'T01'"));
+    EXPECT_EQ(listed(), QStringLiteral("1,2"));
+}

@@ -313,21 +313,21 @@ TEST_F(DbCustomerPlatform, QuotationDeleteRaces)
 {
     auto other = openSecond();
     row("XS_QuotationSub", {{"QuotationMainId", 100}, {"QuotationSubId", 2}, {"WareCode", "MX1"}});
-    ASSERT_TRUE(PlatformQuotations::mayDelete(conn(), 100));
-    EXPECT_TRUE(PlatformQuotations::remove(conn(), 100));
+    ASSERT_TRUE(PlatformQuotations::mayDelete(conn(), 100, QStringLiteral("BOSS")));
+    EXPECT_TRUE(PlatformQuotations::remove(conn(), 100, QStringLiteral("BOSS")));
     EXPECT_EQ(count("SELECT COUNT(*) FROM XS_QuotationSub WHERE QuotationMainId = 100"), 0);
     EXPECT_EQ(PlatformQuotations::mayOpen(conn(), 100).message, CustomerPlatformText::QuotationGone);
 
-    ASSERT_TRUE(PlatformQuotations::mayDelete(conn(), 101));
+    ASSERT_TRUE(PlatformQuotations::mayDelete(conn(), 101, QStringLiteral("BOSS")));
     other->execute(QStringLiteral("UPDATE XS_QuotationMain SET Checker = 'BOSS' WHERE QuotationMainId = 101"));
-    const PlatformOutcome audited = PlatformQuotations::remove(conn(), 101);
+    const PlatformOutcome audited = PlatformQuotations::remove(conn(), 101, QStringLiteral("BOSS"));
     EXPECT_EQ(audited.kind, PlatformOutcome::Refused);
     EXPECT_EQ(audited.message, CustomerPlatformText::QuotationAudited);
-    EXPECT_EQ(PlatformQuotations::mayDelete(conn(), 101).message, CustomerPlatformText::QuotationAudited);
+    EXPECT_EQ(PlatformQuotations::mayDelete(conn(), 101, QStringLiteral("BOSS")).message, CustomerPlatformText::QuotationAudited);
     EXPECT_EQ(count("SELECT COUNT(*) FROM XS_QuotationSub WHERE QuotationMainId = 101"), 1);
 
-    EXPECT_TRUE(PlatformQuotations::remove(*other, 102));
-    EXPECT_EQ(PlatformQuotations::remove(conn(), 102).kind, PlatformOutcome::Gone);
+    EXPECT_TRUE(PlatformQuotations::remove(*other, 102, QStringLiteral("BOSS")));
+    EXPECT_EQ(PlatformQuotations::remove(conn(), 102, QStringLiteral("BOSS")).kind, PlatformOutcome::Gone);
 }
 
 // Events: management only for change and delete, that refusal first; the

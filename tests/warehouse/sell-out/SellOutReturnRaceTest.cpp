@@ -33,6 +33,10 @@ TEST_F(DbSellOutReturnRace, AnUnauditRacingTheRedIssueOfItsReturnEndsInOneOfThem
     ASSERT_TRUE(store().fillFromSource(ret, d));
     d.lines[0].area = QStringLiteral("A1");
     d.lines[0].quantity = *ly::Decimal::parse(QStringLiteral("6"));
+    // The operator who unaudits it is the salesperson of its customer.
+    conn().insertRow(QStringLiteral("Gy_Person"),
+                     {{QStringLiteral("PersonCode"), QStringLiteral("001")}, {QStringLiteral("PersonName"), QStringLiteral("张仓管")}});
+    conn().execute(QStringLiteral("UPDATE Gy_Customer SET PersonCode = '001' WHERE CusCode = 'C1'"));
     ly::ReturnContext ctx;
     ctx.operatorCode = QStringLiteral("001");
     ctx.operatorName = QStringLiteral("张仓管");

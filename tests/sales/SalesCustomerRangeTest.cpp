@@ -1,0 +1,536 @@
+// Every action on a stored sales document keeps a salesperson outside
+// management to the documents of his own customers: what the window's save,
+// the early edit guard, the delete (the window's and the list's, which call
+// the same store) and each state action ask is the store's own answer, read
+// in the lock the action takes anyway.
+#include "sales/contracts/ContractFixture.h"
+#include "sales/invoices/InvoiceFixture.h"
+#include "sales/returns/ReturnFixture.h"
+
+#include "core/OperatorRange.h"
+#include "core/Session.h"
+#include "db/Connection.h"
+#include "sales/contracts/ContractList.h"
+#include "sales/deliveries/DeliveryList.h"
+#include "sales/invoices/InvoiceList.h"
+#include "sales/orders/OrderList.h"
+#include "sales/orders/OrderQuery.h"
+#include "sales/quotations/QuotationList.h"
+#include "sales/receipts/ReceiptList.h"
+#include "sales/returns/ReturnList.h"
+#include "sales/contracts/ContractActions.h"
+#include "sales/orders/SalesOrderActions.h"
+#include "sales/platform/CustomerPlatform.h"
+#include "sales/quotations/Quotation.h"
+#include "sales/quotations/QuotationActions.h"
+#include "sales/receipts/ReceiptStore.h"
+#include "sales/receipts/WriteOff.h"
+#include "sales/returns/ReturnActions.h"
+
+#include <functional>
+#include <memory>
+
+using namespace ly;
+
+namespace {
+
+// The outsider, a salesperson of no customer of the documents, and the
+// insider, salesperson of their customer C001; both hold every right.
+const QString kOut = QStringLiteral("005");
+const QString kIn = QStringLiteral("006");
+
+using Act = std::function<BillOutcome(const QString &op, long long id)>;
+struct Action {
+    const char *name;
+    Act act;
+    // Asked of the outsider only: a second door onto an action the list
+    // takes the insider through already (the platform's delete of a
+    // quotation), or one after which the rest of the run could not go on
+    // (a delivery's receipt forbids its unaudit and delete).
+    bool outsiderOnly = false;
+};
+
+BillOutcome fromPlatform(const PlatformOutcome &o)
+{
+    return o ? BillOutcome::done() : BillOutcome::refused(o.message);
+}
+
+// Whether the list of view `list.source` shows document `id` for the
+// session's operator when its query dialog `query` is left as it opens (its
+// dates those of the business date).
+bool listedIn(Connection &conn, QueryDialog &&query, const ListWindowDesign &list, long long id)
+{
+    const QueryCondition c = query.condition();
+    return conn.scalar(QStringLiteral("SELECT 1 FROM %1 a WHERE a.%2 = ?%3")
+                           .arg(list.source, list.idField, c.isEmpty() ? QString() : QStringLiteral(" AND ") + c.sql),
+                       QVariantList{id} + c.args)
+        .isValid();
+}
+
+// A list's delete, as its grid's 删除 runs it once the operator confirmed.
+template <class List>
+struct ListDoor : List {
+    using List::List;
+    using List::deleteRecord;
+};
+
+QString fingerprintOf(Connection &conn, const QString &sql)
+{
+    QStringList out;
+    const RecordSet rs = conn.query(sql);
+    for (int r = 0; r < rs.recordCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < rs.fieldCount(); ++c)
+            row << rs.text(r, c).trimmed();
+        out << row.join(u'|');
+    }
+    return out.join(u'\n');
+}
+
+// Each kind of document: a stored one of customer C001 made by the
+// fixture's manager, its actions in an order the insider takes all through,
+// and what they would change (its header and lines whole).
+
+struct QuotationDocuments : QuotationDbTest {
+    QuotationDraft d;
+    long long stored()
+    {
+        d = quotation();
+        return saveQuotation(d);
+    }
+    static constexpr bool salespersonsOwn = true; // the list fixes its salesperson field to him
+    static constexpr const char *header = "XS_QuotationMain";
+    static constexpr const char *idColumn = "QuotationMainId";
+    bool listed(long long id)
+    {
+        return listedIn(conn(), Xs_Q_QuotationQuery(), Xs_Q_QuotationList::quotationListDesign(), id);
+    }
+    ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_Q_QuotationList>().deleteRecord(conn(), id); }
+    QVector<Action> actions()
+    {
+        const auto acts = [this](const QString &op) { return QuotationActions(conn(), context(op)); };
+        return {{"edit guard", [this](const QString &op, long long id) { return store(op).editable(id); }},
+                {"save", [this](const QString &op, long long) { return store(op).save(d, SaveMode::Edit, {}); }},
+                {"audit", [acts](const QString &op, long long id) { return acts(op).audit(id); }},
+                {"close", [acts](const QString &op, long long id) {
+                     return acts(op).close(id, [] { return kQuotationCloseCauses.first(); });
+                 }},
+                {"reopen", [acts](const QString &op, long long id) { return acts(op).reopen(id); }},
+                {"unaudit", [acts](const QString &op, long long id) { return acts(op).unaudit(id); }},
+                {"platform delete check",
+                 [this](const QString &op, long long id) { return fromPlatform(PlatformQuotations::mayDelete(conn(), id, op)); },
+                 true},
+                {"platform delete",
+                 [this](const QString &op, long long id) { return fromPlatform(PlatformQuotations::remove(conn(), id, op)); },
+                 true},
+                {"delete", [this](const QString &op, long long id) { return store(op).remove(id); }}};
+    }
+    QString state()
+    {
+        return fingerprintOf(conn(), QStringLiteral("SELECT * FROM XS_QuotationMain")) +
+               fingerprintOf(conn(), QStringLiteral("SELECT COUNT(*) FROM XS_QuotationSub"));
+    }
+};
+
+struct ContractDocuments : ContractDbTest {
+    ContractDraft d;
+    long long stored()
+    {
+        const long long id = saveContract();
+        d = *contracts().load(id);
+        return id;
+    }
+    static constexpr bool salespersonsOwn = false; // the list fixes its salesperson field to him
+    static constexpr const char *header = "XS_ContractMain";
+    static constexpr const char *idColumn = "ContractMainId";
+    bool listed(long long id)
+    {
+        return listedIn(conn(), Xs_C_ContractQuery(), Xs_C_ContractList::contractListDesign(), id);
+    }
+    ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_C_ContractList>().deleteRecord(conn(), id); }
+    QVector<Action> actions()
+    {
+        const auto acts = [this](const QString &op) { return ContractActions(conn(), context(op)); };
+        return {{"edit guard", [this](const QString &op, long long id) { return contracts(op).checkEditable(id); }},
+                {"save", [this](const QString &op, long long) { return contracts(op).save(d, SaveMode::Edit, {}); }},
+                {"audit", [acts](const QString &op, long long id) { return acts(op).audit(id); }},
+                {"close", [acts](const QString &op, long long id) { return acts(op).close(id); }},
+                {"reopen", [acts](const QString &op, long long id) { return acts(op).reopen(id); }},
+                {"unaudit", [acts](const QString &op, long long id) { return acts(op).unaudit(id); }},
+                {"delete", [this](const QString &op, long long id) { return contracts(op).remove(id); }}};
+    }
+    QString state()
+    {
+        return fingerprintOf(conn(), QStringLiteral("SELECT * FROM XS_ContractMain")) +
+               fingerprintOf(conn(), QStringLiteral("SELECT COUNT(*) FROM XS_ContractSub"));
+    }
+};
+
+struct OrderDocuments : SalesOrderDbTest {
+    SalesOrderDraft d;
+    long long stored()
+    {
+        d = draft();
+        return saveNew(d);
+    }
+    static constexpr bool salespersonsOwn = true; // the list fixes its salesperson field to him
+    static constexpr const char *header = "XS_OrderBillMain";
+    static constexpr const char *idColumn = "OrderBillMainId";
+    bool listed(long long id) { return listedIn(conn(), Xs_O_OrderQuery(), Xs_O_OrderList::orderListDesign(), id); }
+    ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_O_OrderList>().deleteRecord(conn(), id); }
+    QVector<Action> actions()
+    {
+        const auto acts = [this](const QString &op) { return SalesOrderActions(conn(), context(op)); };
+        return {{"edit guard", [this](const QString &op, long long id) { return SalesOrderStore(conn(), context(op)).editable(id); }},
+                {"save", [this](const QString &op, long long) {
+                     return SalesOrderStore(conn(), context(op)).save(d, SaveMode::Edit, {});
+                 }},
+                {"audit", [acts](const QString &op, long long id) { return acts(op).audit(id); }},
+                {"close", [acts](const QString &op, long long id) { return acts(op).close(id); }},
+                {"reopen", [acts](const QString &op, long long id) { return acts(op).reopen(id); }},
+                {"unaudit", [acts](const QString &op, long long id) { return acts(op).unaudit(id); }},
+                {"delete", [this](const QString &op, long long id) { return SalesOrderStore(conn(), context(op)).remove(id); }}};
+    }
+    QString state()
+    {
+        return fingerprintOf(conn(), QStringLiteral("SELECT * FROM XS_OrderBillMain")) +
+               fingerprintOf(conn(), QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillSub"));
+    }
+};
+
+DeliveryContext asOperator(DeliveryContext c, const QString &op)
+{
+    c.operatorCode = op;
+    return c;
+}
+
+struct DeliveryDocuments : DeliveryDbTest {
+    DeliveryDraft d;
+    DeliveryStore as(const QString &op) { return DeliveryStore(conn(), asOperator(deliveryContext(), op)); }
+    long long stored()
+    {
+        d = filled(auditedOrder());
+        return saveDelivery(d);
+    }
+    static constexpr bool salespersonsOwn = false; // the list fixes its salesperson field to him
+    static constexpr const char *header = "Xs_ConsignBillMain";
+    static constexpr const char *idColumn = "ConsignBillMainID";
+    bool listed(long long id)
+    {
+        return listedIn(conn(), Xs_Ccx_ConsignList(), Xs_C_ConsignList::consignListDesign(), id);
+    }
+    ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_C_ConsignList>().deleteRecord(conn(), id); }
+    QVector<Action> actions()
+    {
+        return {{"edit guard", [this](const QString &op, long long id) { return as(op).editable(id, false); }},
+                {"save", [this](const QString &op, long long) { return as(op).save(d, DeliverySaveMode::Edit, {}); }},
+                {"audit", [this](const QString &op, long long id) { return as(op).audit(id); }},
+                {"receipt guard", [this](const QString &op, long long id) { return as(op).editable(id, true); }, true},
+                {"receipt", [this](const QString &op, long long id) {
+                     DeliveryDraft r = *as(op).load(id);
+                     return as(op).save(r, DeliverySaveMode::Receipt, {});
+                 }, true},
+                {"unaudit", [this](const QString &op, long long id) { return as(op).unaudit(id); }},
+                {"delete", [this](const QString &op, long long id) { return as(op).remove(id); }}};
+    }
+    QString state()
+    {
+        return fingerprintOf(conn(), QStringLiteral("SELECT * FROM Xs_ConsignBillMain")) +
+               fingerprintOf(conn(), QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillSub"));
+    }
+};
+
+// A typed invoice of a blue or a red kind.
+template <const InvoiceKind &(*kind)()>
+struct InvoiceDocumentsOf : InvoiceDbTest {
+    InvoiceDraft d;
+    InvoiceStore store(const QString &op) { return InvoiceStore(conn(), kind(), asOperator(deliveryContext(), op)); }
+    InvoicePosting post(const QString &op)
+    {
+        return InvoicePosting(conn(), kind(), asOperator(deliveryContext(), op));
+    }
+    long long stored()
+    {
+        d = typedInvoice();
+        EXPECT_TRUE(store(QStringLiteral("001")).save(d));
+        return d.id;
+    }
+    static constexpr bool salespersonsOwn = false; // the list fixes its salesperson field to him
+    static constexpr const char *header = "Xs_InvoiceBillMain";
+    static constexpr const char *idColumn = "InvoiceBillMainID";
+    bool listed(long long id)
+    {
+        return listedIn(conn(), InvoiceListQuery(QStringLiteral("Xs_Icx_InvoiceList")), InvoiceList::listDesign(ordinaryInvoiceList()), id);
+    }
+    ListDeleteOutcome listDelete(long long id)
+    {
+        return ListDoor<InvoiceList>(ordinaryInvoiceList()).deleteRecord(conn(), id);
+    }
+    QVector<Action> actions()
+    {
+        return {{"edit guard", [this](const QString &op, long long id) { return store(op).editable(id); }},
+                {"save", [this](const QString &op, long long) { return store(op).save(d); }},
+                {"audit", [this](const QString &op, long long id) { return post(op).audit(id); }},
+                {"unaudit", [this](const QString &op, long long id) { return post(op).unaudit(id); }},
+                {"audit again", [this](const QString &op, long long id) { return post(op).audit(id); }},
+                {"void", [this](const QString &op, long long id) { return post(op).voidInvoice(id); }},
+                // The insider's delete is his list's, of another invoice.
+                {"delete", [this](const QString &op, long long id) { return store(op).remove(id); }, true}};
+    }
+    QString state()
+    {
+        return fingerprintOf(conn(), QStringLiteral("SELECT * FROM Xs_InvoiceBillMain")) +
+               fingerprintOf(conn(), QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillSub"));
+    }
+};
+using BlueInvoiceDocuments = InvoiceDocumentsOf<ordinaryInvoice>;
+using RedInvoiceDocuments = InvoiceDocumentsOf<redOrdinaryInvoice>;
+
+struct ReturnDocuments : ReturnDbTest {
+    ReturnDraft d;
+    ReturnStore as(const QString &op) { return ReturnStore(conn(), asOperator(deliveryContext(), op)); }
+    long long stored()
+    {
+        d = filledReturn(auditedDelivery(auditedOrder()));
+        setQuantity(d, 0, QStringLiteral("2"));
+        return saveReturn(d);
+    }
+    static constexpr bool salespersonsOwn = false; // the list fixes its salesperson field to him
+    static constexpr const char *header = "Xs_ConsignBillMain";
+    static constexpr const char *idColumn = "ConsignBillMainID";
+    bool listed(long long id)
+    {
+        return listedIn(conn(), Xs_Qcx_QuitWareList(), Xs_Q_QuitWareList::returnListDesign(), id);
+    }
+    ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_Q_QuitWareList>().deleteRecord(conn(), id); }
+    QVector<Action> actions()
+    {
+        const auto acts = [this](const QString &op) { return ReturnActions(conn(), asOperator(deliveryContext(), op)); };
+        return {{"edit guard", [this](const QString &op, long long id) { return as(op).editable(id); }},
+                {"save", [this](const QString &op, long long) { return as(op).save(d, ReturnSaveMode::Edit, {}); }},
+                {"audit", [acts](const QString &op, long long id) { return acts(op).audit(id); }},
+                {"unaudit", [acts](const QString &op, long long id) { return acts(op).unaudit(id); }},
+                {"delete", [this](const QString &op, long long id) { return as(op).remove(id); }}};
+    }
+    QString state()
+    {
+        return fingerprintOf(conn(), QStringLiteral("SELECT * FROM Xs_ConsignBillMain WHERE BillType = 1")) +
+               fingerprintOf(conn(), QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillSub"));
+    }
+};
+
+struct ReceiptDocuments : SalesOrderDbTest {
+    ReceiptDraft d;
+    ReceiptStore as(const QString &op) { return ReceiptStore(conn(), {op, op, QDate(2024, 4, 15), 2}); }
+    long long stored()
+    {
+        d = ReceiptDraft{};
+        d.date = QStringLiteral("2024-04-15");
+        d.customerCode = QStringLiteral("C001");
+        d.amount = QStringLiteral("10");
+        d.maker = QStringLiteral("张经理");
+        EXPECT_TRUE(as(QStringLiteral("001")).save(d));
+        return d.id;
+    }
+    static constexpr bool salespersonsOwn = false; // the list fixes its salesperson field to him
+    static constexpr const char *header = "Xs_ReturnMoney";
+    static constexpr const char *idColumn = "ReturnMoneyID";
+    bool listed(long long id)
+    {
+        return listedIn(conn(), Xs_Mcx_ReturnMoneyList(), Xs_M_ReturnMoneyList::listDesign(), id);
+    }
+    ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_M_ReturnMoneyList>().deleteRecord(conn(), id); }
+    QVector<Action> actions()
+    {
+        return {{"save", [this](const QString &op, long long) { return as(op).save(d); }},
+                {"audit", [this](const QString &op, long long id) { return as(op).audit(id); }},
+                {"unaudit", [this](const QString &op, long long id) { return as(op).unaudit(id); }},
+                {"delete", [this](const QString &op, long long id) { return as(op).remove(id); }}};
+    }
+    QString state() { return fingerprintOf(conn(), QStringLiteral("SELECT * FROM Xs_ReturnMoney")); }
+};
+
+} // namespace
+
+template <class Kind>
+class DbSalesCustomerRange : public Kind {
+protected:
+    void SetUp() override
+    {
+        Kind::SetUp();
+        if (this->HasFatalFailure())
+            return;
+        for (const QString &op : {kOut, kIn})
+            this->owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) "
+                                                 "VALUES (?, ?, ?, ?)"),
+                                  {op, op, QString(1000, u'1'), QStringLiteral("业务员")});
+        this->giveCustomer(QStringLiteral("C001"), kIn);
+        this->giveCustomer(QStringLiteral("C002"), kOut);
+        // Both of the sales department, which the order list fixes as salesperson.
+        if (!this->conn().scalar(QStringLiteral("SELECT 1 FROM Gy_Department WHERE DeptCode = '1'")).isValid())
+            this->conn().execute(QStringLiteral("INSERT INTO Gy_Department (DeptCode, DeptName) VALUES ('1', ?)"),
+                                 {QStringLiteral("销售部")});
+        this->conn().execute(QStringLiteral("UPDATE Gy_Person SET DeptCode = '1' WHERE PersonCode IN (?, ?)"), {kOut, kIn});
+        // The lists' dialogs read the session's operator and business date.
+        session_.env.DataConnect().open(this->params());
+        session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
+        scope_ = std::make_unique<SessionScope>(session_);
+    }
+    void TearDown() override
+    {
+        scope_.reset();
+        session_.env.DataConnect().close();
+        Kind::TearDown();
+    }
+    bool listedFor(const QString &op, long long id)
+    {
+        session_.ctx.Str_OperatorCode = op;
+        session_.ctx.Str_OperatorName = op;
+        return this->listed(id);
+    }
+
+    // The list's delete as operator `op`, told as the store tells it.
+    BillOutcome listDeleted(const QString &op, long long id)
+    {
+        session_.ctx.Str_OperatorCode = op;
+        session_.ctx.Str_OperatorName = op;
+        const ListDeleteOutcome o = this->listDelete(id);
+        return o.kind == ListDeleteOutcome::Deleted ? BillOutcome::done() : BillOutcome::refused(o.message);
+    }
+
+    Session session_;
+    std::unique_ptr<SessionScope> scope_;
+};
+
+using SalesKinds = ::testing::Types<QuotationDocuments, ContractDocuments, OrderDocuments, DeliveryDocuments,
+                                    BlueInvoiceDocuments, RedInvoiceDocuments, ReturnDocuments, ReceiptDocuments>;
+TYPED_TEST_SUITE(DbSalesCustomerRange, SalesKinds);
+
+// A stored document of another salesperson's customer is refused by every
+// action, its list's delete too, as the customer field refuses the customer,
+// and nothing changes;
+// the salesperson of its customer takes it through every action, and so
+// does management.
+TYPED_TEST(DbSalesCustomerRange, EveryActionRefusesADocumentOfAnotherSalespersonsCustomer)
+{
+    const long long id = this->stored();
+    ASSERT_GT(id, 0);
+    for (const Action &a : this->actions()) {
+        const QString before = this->state();
+        const BillOutcome o = a.act(kOut, id);
+        EXPECT_FALSE(o) << a.name;
+        EXPECT_EQ(o.message, kCustomerOutOfRangeMessage) << a.name;
+        EXPECT_EQ(this->state(), before) << a.name;
+    }
+    const QString before = this->state();
+    const BillOutcome listed = this->listDeleted(kOut, id);
+    EXPECT_FALSE(listed);
+    EXPECT_EQ(listed.message, kCustomerOutOfRangeMessage);
+    EXPECT_EQ(this->state(), before);
+    for (const Action &a : this->actions()) {
+        if (a.outsiderOnly)
+            continue;
+        const BillOutcome o = a.act(kIn, id);
+        EXPECT_TRUE(o) << a.name << ": " << o.message.toStdString();
+    }
+    const long long another = this->stored();
+    const BillOutcome deleted = this->listDeleted(kIn, another);
+    EXPECT_TRUE(deleted) << deleted.message.toStdString();
+    // Management is held to no one's customers.
+    const long long managed = this->stored();
+    for (const Action &a : this->actions()) {
+        if (a.outsiderOnly)
+            continue;
+        const BillOutcome o = a.act(QStringLiteral("001"), managed);
+        EXPECT_TRUE(o) << a.name << " by management: " << o.message.toStdString();
+    }
+}
+
+// Each list keeps a salesperson outside management to the documents of his
+// own customers, as their actions take them, within what its own
+// restriction shows him: the order and quotation lists only the documents
+// whose salesperson he is. His document of another salesperson's customer
+// is in no list of his; management and a code without an operator row list it.
+TYPED_TEST(DbSalesCustomerRange, TheListShowsASalespersonOnlyWhatItsActionsTake)
+{
+    const long long id = this->stored();
+    ASSERT_GT(id, 0);
+    const QString header = QString::fromLatin1(TypeParam::header);
+    const QString idColumn = QString::fromLatin1(TypeParam::idColumn);
+    const auto salesperson = [&](const QString &op) {
+        this->conn().execute(QStringLiteral("UPDATE %1 SET PersonCode = ? WHERE %2 = ?").arg(header, idColumn), {op, id});
+    };
+    salesperson(kOut);
+    EXPECT_FALSE(this->listedFor(kOut, id));
+    EXPECT_EQ(this->listedFor(kIn, id), !TypeParam::salespersonsOwn);
+    EXPECT_TRUE(this->listedFor(QStringLiteral("001"), id));
+    // A code without an operator row, whom the actions hold to no customer.
+    EXPECT_TRUE(this->listedFor(QStringLiteral("099"), id));
+    salesperson(kIn);
+    EXPECT_TRUE(this->listedFor(kIn, id));
+    EXPECT_FALSE(this->listedFor(kOut, id));
+    EXPECT_TRUE(this->listedFor(QStringLiteral("001"), id));
+}
+
+// A write-off takes the deliveries and receipts of one customer, C001 here,
+// whose salesperson is 006; 005 is another salesperson.
+class DbSalesCustomerRangeWriteOff : public InvoiceDbTest {
+protected:
+    void SetUp() override
+    {
+        InvoiceDbTest::SetUp();
+        for (const QString &op : {kOut, kIn})
+            owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, Explain) VALUES (?, ?, ?)"),
+                            {op, op, QStringLiteral("业务员")});
+        giveCustomer(QStringLiteral("C001"), kIn);
+    }
+    WriteOffPosting as(const QString &op)
+    {
+        WriteOffContext c{QStringLiteral("张经理"), QDate(2024, 4, 15), 2024, 4, 2};
+        c.operatorCode = op;
+        return WriteOffPosting(conn(), c);
+    }
+    QString remaining(long long receipt)
+    {
+        return Decimal::fromVariant(
+                   value(QStringLiteral("SELECT CapitalRemainMoney FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?"), {receipt}))
+            .toString();
+    }
+};
+
+// Another salesperson's write-off of the customer's delivery against its
+// receipt is refused as the customer field refuses the customer, nothing
+// written; the customer's salesperson posts it.
+TEST_F(DbSalesCustomerRangeWriteOff, AWriteOffTakesOnlyTheSalespersonsOwnCustomersDocuments)
+{
+    // An audited credit-sale delivery that needs no delivery receipt, and an
+    // audited receipt of its whole amount.
+    const long long delivery = auditedDelivery({QStringLiteral("M001")});
+    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET ConsignFlag = 1, kdflag = 0 WHERE ConsignBillMainID = ?"),
+                   {delivery});
+    ReceiptStore receipts(conn(), {QStringLiteral("001"), QStringLiteral("张经理"), QDate(2024, 4, 15), 2});
+    ReceiptDraft r;
+    r.date = QStringLiteral("2024-04-15");
+    r.customerCode = QStringLiteral("C001");
+    r.amount = QStringLiteral("819");
+    r.maker = QStringLiteral("张经理");
+    ASSERT_TRUE(receipts.save(r));
+    ASSERT_TRUE(receipts.audit(r.id));
+
+    WriteOffSide goods(true), paid(false);
+    goods.rows = openGoodsLines(conn(), QStringLiteral("C001"));
+    paid.rows = openReceipts(conn(), QStringLiteral("C001"));
+    ASSERT_EQ(goods.rows.size(), 1);
+    ASSERT_EQ(paid.rows.size(), 1);
+    goods.toggle(0);
+    paid.toggle(0);
+    const BillOutcome refused = as(kOut).post(QStringLiteral("C001"), goods, paid);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.message, kCustomerOutOfRangeMessage);
+    EXPECT_EQ(count(QStringLiteral("Xs_MoneyWare")), 0);
+    EXPECT_EQ(remaining(r.id), QStringLiteral("819"));
+    EXPECT_EQ(deliveryLine(delivery, 1, "CapReturnMoney"), QStringLiteral("0"));
+    const BillOutcome o = as(kIn).post(QStringLiteral("C001"), goods, paid);
+    EXPECT_TRUE(o) << o.message.toStdString();
+    EXPECT_EQ(remaining(r.id), QStringLiteral("0"));
+}
