@@ -390,18 +390,7 @@ BillOutcome ContractStore::rewriteHeader(const ContractDraft &draft, int year, i
 
 BillOutcome ContractStore::checkEditable(long long id)
 {
-    const QueryCondition range = operatorCustomerFlag(QStringLiteral("CusCode"), ctx_.operatorCode);
-    const RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, %1 AS InRange FROM XS_ContractMain "
-                                                    "WHERE ContractMainId = ?")
-                                         .arg(range.sql),
-                                     range.args + QVariantList{id});
-    if (rs.eof())
-        return BillOutcome::done();
-    if (rs.toInt(u"InRange") == 0)
-        return BillOutcome::refused(kCustomerOutOfRangeMessage);
-    if (!rs.trimmed(u"Checker").isEmpty())
-        return BillOutcome::told(kContractAuditedEditMessage);
-    return BillOutcome::done();
+    return storedSalesDocumentEditable(conn_, kTables, id, ctx_.operatorCode, kContractAuditedEditMessage);
 }
 
 BillOutcome ContractStore::remove(long long id, const QString &right)
