@@ -4,8 +4,9 @@
 // delivery (a notice) of as many lines, a quantity written into a line of
 // the stored issue (the cell's check alone, which asks the save's stock
 // judgement), the same typed into either kind's grid and left (editor, check
-// and totals) and a one-line change saved through the store from the lines
-// as loaded. Each figure pairs the 1,000-line document with the 50-line one:
+// and totals), as into a stored delivery's and purchase order's, and a
+// one-line change saved through the store from the lines as loaded. Each
+// figure pairs the 1,000-line document with the 50-line one:
 //
 //   ratio sales-issue keystroke <engine>: 1000/50 = X (target <= 2)
 //   ratio <kind> keystroke-in-grid <engine>: 1000/50 = X (target <= 2)
@@ -26,6 +27,8 @@
 #include "core/MessageSeam.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
+#include "purchasing/orders/PurchaseOrderWindow.h"
+#include "sales/deliveries/DeliveryWindow.h"
 #include "templates/DocumentEntryGrid.h"
 #include "warehouse/posting/StockPosting.h"
 #include "warehouse/posting/StockProcedures.h"
@@ -63,6 +66,7 @@ QString material(int n) { return bench::stockMaterial(n); }
 struct Documents {
     long long issue = 0, receipt = 0;       // stored, as many lines as the size
     QString delivery, notice;               // audited and open, for the fills
+    long long openDelivery = 0, order = 0;  // stored and not audited, for the keystrokes
 };
 
 std::map<int, Documents> &documentsOn(ly::Engine e)
@@ -77,19 +81,36 @@ void require(const ly::BillOutcome &o, const char *what)
         throw std::runtime_error(std::string(what) + ": " + o.message.toStdString());
 }
 
-// A delivery (a notice) of the first `lines` materials, 1,000 each, audited.
-long long auditedDelivery(ly::Connection &c, long long id, int lines)
+// A delivery (a notice) of the first `lines` materials, 1,000 each, audited
+// by `checker` ("" for one not audited).
+long long auditedDelivery(ly::Connection &c, long long id, int lines,
+                          const QString &checker = QStringLiteral("张经理"))
 {
     c.insertRow(QStringLiteral("Xs_ConsignBillMain"),
                 {{QStringLiteral("ConsignBillMainID"), id}, {QStringLiteral("ConsignCode"), QStringLiteral("FH%1").arg(id)},
                  {QStringLiteral("ConsignDate"), kDate}, {QStringLiteral("BillType"), 0},
                  {QStringLiteral("cusCode"), QStringLiteral("C1")}, {QStringLiteral("storagecode"), kWarehouse},
-                 {QStringLiteral("Checker"), QStringLiteral("张经理")}});
+                 {QStringLiteral("Checker"), checker}});
     QVariantList rows;
     for (int n = 1; n <= lines; ++n)
         rows << id << n << material(n) << 1000;
     ly::executeRows(c, QStringLiteral("INSERT INTO Xs_ConsignBillSub (ConsignBillMainID, ConsignBillSubID, wareCode, "
                                       "quantity) VALUES "),
+                    QStringLiteral("(?, ?, ?, ?)"), 4, rows);
+    return id;
+}
+
+// A purchase order of the first `lines` materials, 1,000 each, not audited.
+long long openOrder(ly::Connection &c, long long id, int lines)
+{
+    c.insertRow(QStringLiteral("Cg_OrderFormMain"),
+                {{QStringLiteral("OrderFormMainID"), id}, {QStringLiteral("OrderFormNum"), QStringLiteral("PO%1").arg(id)},
+                 {QStringLiteral("OrderFormDate"), kDate}, {QStringLiteral("SupplierCode"), QStringLiteral("S1")}});
+    QVariantList rows;
+    for (int n = 1; n <= lines; ++n)
+        rows << id << n << material(n) << 1000;
+    ly::executeRows(c, QStringLiteral("INSERT INTO Cg_OrderFormSub (OrderFormMainID, OrderFormSubID, MNumber, Quantity) "
+                                      "VALUES "),
                     QStringLiteral("(?, ?, ?, ?)"), 4, rows);
     return id;
 }
@@ -177,6 +198,8 @@ void fill(ly::Session &s)
             require(store.save(issue), "the issue's save");
             d.issue = issue.id;
             d.delivery = QStringLiteral("FH%1").arg(auditedDelivery(c, ++next, lines));
+            d.openDelivery = auditedDelivery(c, ++next, lines, QString());
+            d.order = openOrder(c, ++next, lines);
         }
         {
             ly::StockInStore store(c, bench::stockOperator());
@@ -227,9 +250,16 @@ std::map<std::string, std::pair<unsigned long long, unsigned long long>> &linesS
 }
 
 const char *const kKinds[] = {"sales-issue", "purchase-receipt"};
+// The kinds measured by their keystroke alone.
+const char *const kKeystrokeKinds[] = {"delivery", "purchase-order"};
 
 void printLinesRatios()
 {
+    for (const char *kind : kKeystrokeKinds)
+        for (const bench::EngineName &e : bench::kEngines)
+            if (const auto t = shownTimes().find(std::string(kind) + " keystroke-in-grid " + e.name);
+                t != shownTimes().end())
+                bench::printRatioLine(t->first, "1000/50", "2", t->second);
     for (const char *kind : kKinds) {
         const std::string k(kind);
         if (k == "sales-issue")
@@ -380,18 +410,19 @@ std::map<int, std::unique_ptr<Window>> editing(ly::Connection &c, Answering &ui,
     return windows;
 }
 
-// The quantity typed into line 1 of the stored document and left, as the
-// grid takes it: the editor stored, the cell's check (which asks the save's
-// stock judgement) and the grid's totals moved by the line's change.
+// The quantity (the cell of `quantity`) typed into line 1 of the stored
+// document and left, as the grid takes it: the editor stored, the cell's
+// check (which asks the save's stock judgement in a warehouse document) and
+// the grid's totals moved by the line's change.
 template <class Window>
 void measureTypedKeystroke(const std::string &kind, ly::Connection &c, const char *engine, Answering &ui,
-                           long long Documents::*stored)
+                           long long Documents::*stored, QStringView quantity = u"011")
 {
     std::map<int, std::unique_ptr<Window>> windows = editing<Window>(c, ui, stored);
     int turn = 0;
     const auto typed = [&](int lines) {
         ly::EntryGrid &e = *windows.at(lines)->entry;
-        e.selectQuietly(e.rowOfLine(1), e.colOf(u"011"));
+        e.selectQuietly(e.rowOfLine(1), e.colOf(quantity));
         e.ShowCellEditor();
         e.Ydtext->setText(++turn % 2 ? QStringLiteral("12") : QStringLiteral("13"));
         bool passed = false;
@@ -439,6 +470,10 @@ void BM_DocumentLines(benchmark::State &state, ly::Engine e, std::string engine)
             measureKeystroke(c, engine.c_str(), ui);
             measureTypedKeystroke<ly::KF_FrmSellOut>("sales-issue", c, engine.c_str(), ui, &Documents::issue);
             measureTypedKeystroke<ly::KF_FrmStockIn>("purchase-receipt", c, engine.c_str(), ui, &Documents::receipt);
+            measureTypedKeystroke<ly::Xs_C_ConsignBill>("delivery", c, engine.c_str(), ui, &Documents::openDelivery,
+                                                        u"005");
+            measureTypedKeystroke<ly::Cg_orderinput>("purchase-order", c, engine.c_str(), ui, &Documents::order,
+                                                     u"005");
             measureKind<ly::KF_FrmSellOut, ly::SellOutStore>("sales-issue", c, engine.c_str(), ui, &Documents::issue,
                                                             &Documents::delivery);
             measureKind<ly::KF_FrmStockIn, ly::StockInStore>("purchase-receipt", c, engine.c_str(), ui,

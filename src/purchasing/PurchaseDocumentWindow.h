@@ -10,6 +10,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 #include <cstddef>
 #include <functional>
 #include <utility>
@@ -115,33 +117,41 @@ void replaceShownLines(DocumentWindow &w, const Lines &lines, ShowLine showLine)
 }
 
 // The lines of the grid with the row being checked among them (added after
-// them when it lies below the lines), so that a material on another line is
-// found; `index` gets the row's place.
+// them when it lies below the lines); `index` gets the row's place. The
+// row's line is read whole; a line's check compares the others by their
+// material alone, and only for its material cell "001" (a material occurs
+// once per document), so only then are they read, and by that cell: a cell
+// costs the same in a long document.
 template <class Line, class LineOfRow>
-QVector<Line> linesWithRow(const EntryGrid &entry, int row, int &index, LineOfRow lineOfRow)
+QVector<Line> linesWithRow(const EntryGrid &entry, int row, QStringView code, int &index, LineOfRow lineOfRow)
 {
-    QVector<Line> lines;
-    index = -1;
-    for (int n = 1; n <= entry.lineCount(); ++n) {
-        const int r = entry.rowOfLine(n);
-        if (r == row)
-            index = int(lines.size());
-        lines.append(lineOfRow(r));
-    }
-    if (index < 0) {
-        index = int(lines.size());
-        lines.append(lineOfRow(row));
-    }
+    const int first = entry.rowOfLine(1);
+    const int material = code.trimmed() == u"001" ? entry.colOf(u"001") : -1;
+    // The lines are the marked rows down from the first: the row is one when
+    // every row from the first to it is marked, and the rows below it are
+    // counted only where the others are read.
+    int count = 0;
+    while (first + count <= row && entry.isMarked(first + count))
+        ++count;
+    if (row < first || count <= row - first || material >= 0)
+        count = entry.lineCount();
+    index = row >= first && row < first + count ? row - first : count;
+    QVector<Line> lines(material >= 0 ? std::max(count, index + 1) : index + 1);
+    for (int n = 0; material >= 0 && n < count; ++n)
+        if (n != index)
+            lines[n].setCell(u"001", entry.WglrGrid->TextMatrix(first + n, material));
+    lines[index] = lineOfRow(row);
     return lines;
 }
 
 // A cell's check: `check(lines, index)` on the lines with the row, then
-// the row shown as the check left its line.
+// the row shown as the check left its line. `code` is the cell's column.
 template <class Line, class LineOfRow, class ShowLine, class Check>
-BillOutcome checkRowLine(const EntryGrid &entry, int row, LineOfRow lineOfRow, ShowLine showLine, Check check)
+BillOutcome checkRowLine(const EntryGrid &entry, int row, QStringView code, LineOfRow lineOfRow, ShowLine showLine,
+                         Check check)
 {
     int index = -1;
-    QVector<Line> lines = linesWithRow<Line>(entry, row, index, lineOfRow);
+    QVector<Line> lines = linesWithRow<Line>(entry, row, code, index, lineOfRow);
     const BillOutcome outcome = check(lines, index);
     showLine(row, lines[index]);
     return outcome;

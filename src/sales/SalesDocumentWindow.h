@@ -20,17 +20,24 @@ DocumentDescription salesDocumentDescription(const SalesWindowNames &names, cons
 
 // A grid cell of `window`'s line in `row` after an edit: `check(line,
 // columnCode, otherMaterials)` checks the line as the document's line rules
-// do and works out what follows from the cell; the line is shown again when
-// it passes. The other materials are those of the other lines shown.
+// do and works out what follows from it; the line is shown again when it
+// passes. The other materials are those of the other lines shown, which the
+// rules compare with the material cell "001" alone (a material occurs once
+// per document): they are read for that cell only, so that any other cell
+// costs the same in a long document.
 template <class Window, class Check>
 CellCheck checkLineCell(Window &window, int row, int col, Check check)
 {
     const QString code = window.entry->layout.col(col).Texts.ColIndex.trimmed();
     QStringList others;
-    for (int n = 1; n <= window.entry->lineCount(); ++n) {
-        const int r = window.entry->rowOfLine(n);
-        if (r != row)
-            others << window.entry->cell(r, u"001").trimmed();
+    if (const int material = window.entry->colOf(u"001"); code == u"001" && material >= 0) {
+        const int count = window.entry->lineCount();
+        others.reserve(count);
+        for (int n = 1; n <= count; ++n) {
+            const int r = window.entry->rowOfLine(n);
+            if (r != row)
+                others << window.entry->WglrGrid->TextMatrix(r, material).trimmed();
+        }
     }
     auto line = window.lineOfRow(row);
     const BillOutcome outcome = check(line, code, others);

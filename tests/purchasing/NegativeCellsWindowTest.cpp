@@ -4,7 +4,7 @@
 // refuses a pasted one as a whole rather than dropping it. A figure pasted
 // that is no number is refused as it stands and told as no number by the
 // save, and a material repeated on a later line is told there by the save,
-// cursor and all.
+// cursor and all, as the cell tells it whatever line holds the first.
 #include "purchasing/invoices/PurchaseInvoiceFixture.h"
 #include "sales/DocumentWindowDriving.h"
 
@@ -321,5 +321,38 @@ TEST_F(DbNegativeCells, ARepeatedMaterialIsToldAtTheInvoicesLaterLineAndTheOther
             EXPECT_EQ(w.WglrGrid->Row(), w.entry->rowOfLine(line));
             EXPECT_EQ(w.WglrGrid->Col(), w.entry->colOf(u"001"));
         }
+    }
+}
+
+// A cell's check sees the other lines by their material alone: a figure
+// typed leaves every other line as it stands, and a material on a line far
+// above still refuses the one typed.
+TEST_F(DbNegativeCells, AFigureLeavesTheOtherLinesAndAMaterialOnAnyOtherLineRefusesTheOneTyped)
+{
+    const struct {
+        Sheet grid;
+        const char *quantity;
+    } grids[] = {{Sheet::OrdinaryInvoice, "005"},
+                 {Sheet::VatInvoice, "006"},
+                 {Sheet::Order, "005"},
+                 {Sheet::ReceiptNotice, "006"},
+                 {Sheet::ReturnNotice, "006"}};
+    for (const auto &g : grids) {
+        SCOPED_TRACE(nameOf(g.grid));
+        DocumentWindow &w = opened(g.grid);
+        const QString quantity = QString::fromLatin1(g.quantity);
+        const qsizetype told = ui->texts().size();
+        typeCell(w, 1, quantity, QStringLiteral("4"));
+        typeCell(w, 2, QStringLiteral("001"), QStringLiteral("P002"));
+        typeCell(w, 2, quantity, QStringLiteral("3"));
+        ASSERT_EQ(ui->texts().size(), told) << ui->texts().join(u'|').toStdString();
+        EXPECT_EQ(cell(w, 1, QStringLiteral("001")), QStringLiteral("P001"));
+        EXPECT_EQ(cell(w, 1, quantity), QStringLiteral("4"));
+        EXPECT_EQ(cell(w, 2, QStringLiteral("001")), QStringLiteral("P002"));
+        EXPECT_EQ(cell(w, 2, quantity), QStringLiteral("3"));
+        ui->answer(ResultOk);
+        typeCell(w, 3, QStringLiteral("001"), QStringLiteral("P001"));
+        ASSERT_EQ(ui->texts().size(), told + 1);
+        EXPECT_EQ(ui->texts().last(), QStringLiteral("在这张单据中，此物料编码已存在!"));
     }
 }

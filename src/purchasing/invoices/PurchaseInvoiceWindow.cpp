@@ -259,7 +259,7 @@ CellCheck Cg_InvoiceBill::checkGridCell(int row, int col)
 {
     const QString code = entry->layout.col(col).Texts.ColIndex;
     const BillOutcome outcome = checkRowLine<PurchaseInvoiceLine>(
-        *entry, row, [this](int r) { return lineOfRow(r); },
+        *entry, row, code, [this](int r) { return lineOfRow(r); },
         [this](int r, const PurchaseInvoiceLine &line) { showLine(r, line); },
         [&](QVector<PurchaseInvoiceLine> &lines, int index) {
             return code == u"001" ? PurchaseInvoiceLineRules(conn(), ctx_).checkMaterial(lines, index, kind_)

@@ -54,7 +54,7 @@ CellCheck NoticeWindow::checkGridCell(int row, int col)
 {
     const QString code = entry->layout.col(col).Texts.ColIndex;
     const BillOutcome outcome = checkRowLine<ReceiptNoticeLine>(
-        *entry, row, [this](int r) { return lineOfRow(r); },
+        *entry, row, code, [this](int r) { return lineOfRow(r); },
         [this](int r, const ReceiptNoticeLine &line) { showLine(r, line); },
         [&](QVector<ReceiptNoticeLine> &lines, int index) { return checkNoticeCell(lines, index, code); });
     if (outcome)
@@ -133,12 +133,6 @@ void readSourceLink(const QString &text, ReceiptNoticeLine &line)
 {
     line.orderSubId = text.section(u':', 0, 0).toInt();
     line.sourceMaterial = text.section(u':', 1);
-}
-
-QVector<ReceiptNoticeLine> noticeLinesWithRow(const EntryGrid &entry, int row, int &index,
-                                              const std::function<ReceiptNoticeLine(int row)> &lineOfRow)
-{
-    return linesWithRow<ReceiptNoticeLine>(entry, row, index, lineOfRow);
 }
 
 } // namespace ly

@@ -69,9 +69,4 @@ void readSourceLink(const QString &text, ReceiptNoticeLine &line);
 DocumentDescription noticeDocumentDescription(const NoticeKind &kind, int makerField, int checkerField,
                                               int postedField);
 
-// The notice lines of the grid with the row being checked among them (added
-// after them when it lies below the lines); `index` gets its place.
-QVector<ReceiptNoticeLine> noticeLinesWithRow(const EntryGrid &entry, int row, int &index,
-                                              const std::function<ReceiptNoticeLine(int row)> &lineOfRow);
-
 } // namespace ly

@@ -212,7 +212,7 @@ CellCheck Cg_orderinput::checkGridCell(int row, int col)
 {
     const QString code = entry->layout.col(col).Texts.ColIndex;
     const BillOutcome outcome = checkRowLine<PurchaseOrderLine>(
-        *entry, row, [this](int r) { return lineOfRow(r); },
+        *entry, row, code, [this](int r) { return lineOfRow(r); },
         [this](int r, const PurchaseOrderLine &line) { showLine(r, line); },
         [&](QVector<PurchaseOrderLine> &lines, int index) {
             return PurchaseOrderLineRules(conn(), ctx_).checkCell(lines, index, code, orderHeader());

@@ -3,6 +3,8 @@
 #include "templates/DocumentEntryGrid.h"
 #include "templates/DocumentWindow.h"
 
+#include <algorithm>
+
 class QGroupBox;
 class QRadioButton;
 
@@ -62,18 +64,27 @@ protected:
     }
 
     // A changed cell checked by `check` (the lines up to the cell's, its
-    // index and column code) on the document as shown; the line shown again
-    // when it passes.
+    // index and column code) on the header as shown and the cell's line. The
+    // check compares the other lines by their material alone, and only for
+    // the material cell "001" (a material occurs once per document), so only
+    // then are they read, and by that cell: a cell costs the same in a long
+    // document. The line is shown again when it passes.
     template <class Window, class Check>
-    static CellCheck checkLineCell(Window &w, int row, int col, Check check)
+    static CellCheck checkLineCell(Window &w, int row, int col, int fieldCount, Check check)
     {
         const QString code = w.entry->layout.col(col).Texts.ColIndex.trimmed();
-        auto d = w.draft();
         const int index = row - w.WglrGrid->FixedRows();
         if (index < 0)
             return CellCheck::passed();
-        while (d.lines.size() <= index)
-            d.lines.append(w.lineOfRow(w.entry->rowOfLine(int(d.lines.size()) + 1)));
+        decltype(w.draft()) d;
+        readShownHeader(w, d, fieldCount);
+        const int material = code == u"001" ? w.entry->colOf(u"001") : -1;
+        const int count = material >= 0 ? std::max(w.entry->lineCount(), index + 1) : index + 1;
+        d.lines.resize(count);
+        for (int i = 0; material >= 0 && i < count; ++i)
+            if (i != index)
+                d.lines[i].setCell(u"001", w.WglrGrid->TextMatrix(w.entry->rowOfLine(i + 1), material));
+        d.lines[index] = w.lineOfRow(row);
         const BillOutcome outcome = check(d, index, code);
         if (!outcome)
             return CellCheck::refused(outcome.message);
@@ -81,14 +92,21 @@ protected:
         return CellCheck::passed();
     }
 
-    // The document as shown: header fields, the cash or credit choice, the lines.
+    // The document's header as shown: its fields, the cash or credit choice.
     template <class Window, class Draft>
-    static void readShown(const Window &w, Draft &d, int fieldCount)
+    static void readShownHeader(const Window &w, Draft &d, int fieldCount)
     {
         d.id = w.billId();
         d.rowVersion = w.loadedRowVersion();
         w.readHeaderFields(d.header, fieldCount);
         d.header.credit = w.Option2->isChecked();
+    }
+
+    // The document as shown: header fields, the cash or credit choice, the lines.
+    template <class Window, class Draft>
+    static void readShown(const Window &w, Draft &d, int fieldCount)
+    {
+        readShownHeader(w, d, fieldCount);
         w.readShownLines(d.lines, [&w](int row) { return w.lineOfRow(row); });
         d.kept = w.keptRows();
     }

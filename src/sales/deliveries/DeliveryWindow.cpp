@@ -339,7 +339,7 @@ void Xs_C_ConsignBill::headerFieldChecked(int index)
 
 CellCheck Xs_C_ConsignBill::checkGridCell(int row, int col)
 {
-    return checkLineCell(*this, row, col, [this](DeliveryDraft &d, int index, const QString &code) {
+    return checkLineCell(*this, row, col, DeliveryFieldCount, [this](DeliveryDraft &d, int index, const QString &code) {
         return DeliveryLineRules(conn(), ctx_).checkCell(d.lines, index, code, d.header, receiptMode());
     });
 }

@@ -261,7 +261,7 @@ void Xs_Q_QuitWare::headerFieldChecked(int index)
 
 CellCheck Xs_Q_QuitWare::checkGridCell(int row, int col)
 {
-    return checkLineCell(*this, row, col, [this](ReturnDraft &d, int index, const QString &code) {
+    return checkLineCell(*this, row, col, ReturnFieldCount, [this](ReturnDraft &d, int index, const QString &code) {
         return ReturnLineRules(conn(), ctx_).checkCell(d.lines, index, code, d.header, billId());
     });
 }

@@ -259,3 +259,24 @@ TEST_F(DbQuotationWindow, TheLinesStandBelowTheHeader)
 {
     expectLinesBelowHeader(open({}));
 }
+
+// A cell's check sees the other lines by their material alone: a figure
+// typed leaves every other line as it stands, and a material on a line far
+// above still refuses the one typed.
+TEST_F(DbQuotationWindow, AFigureLeavesTheOtherLinesAndAMaterialOnAnyOtherLineRefusesTheOneTyped)
+{
+    Xs_Q_Quotation &w = open({});
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M001"));
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("4"));
+    typeCell(w, 2, QStringLiteral("001"), QStringLiteral("M002"));
+    typeCell(w, 2, QStringLiteral("005"), QStringLiteral("3"));
+    ASSERT_TRUE(ui->texts().isEmpty()) << str(ui->texts());
+    EXPECT_EQ(cell(w, 1, QStringLiteral("001")), QStringLiteral("M001"));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("005")), QStringLiteral("4"));
+    EXPECT_EQ(cell(w, 2, QStringLiteral("001")), QStringLiteral("M002"));
+    EXPECT_EQ(cell(w, 2, QStringLiteral("005")), QStringLiteral("3"));
+    ui->answer(ResultOk);
+    typeCell(w, 3, QStringLiteral("001"), QStringLiteral("M001"));
+    ASSERT_EQ(ui->texts().size(), 1);
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("不能重复录入货物编码!"));
+}
