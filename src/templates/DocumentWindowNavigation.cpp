@@ -18,8 +18,8 @@ QVector<qint64> DocumentWindow::navigationIds(OpenMode mode)
     if (mode != OpenMode::FromList)
         return ids;
     // The list's condition is empty or begins with " where ", written
-    // against the view under the alias a; its values are bound. It keeps
-    // to the operator's customers already, as the list's query dialog does.
+    // against the view under the alias a; its values are bound. A list kept
+    // to the operator's customers has put its range in it already.
     const RecordSet rs = conn().query(QStringLiteral("SELECT DISTINCT %1 FROM %2 a ").arg(desc_.idColumn, desc_.view) +
                                           Str_QueryCondi.sql + QStringLiteral(" ORDER BY ") + desc_.idColumn,
                                       Str_QueryCondi.args);
@@ -30,7 +30,7 @@ QVector<qint64> DocumentWindow::navigationIds(OpenMode mode)
 
 QVector<qint64> DocumentWindow::newEntryNavigationIds(const QString &where, QVariantList args)
 {
-    QString terms = where;
+    QString terms = QStringLiteral("(%1)").arg(where);
     if (!desc_.customerColumn.isEmpty()) {
         if (const std::optional<QString> op = customerRangeOperator()) {
             const QueryCondition range = operatorCustomerCondition(desc_.customerColumn, *op);
