@@ -2,6 +2,8 @@
 
 #include "templates/DocumentWindowParts.h"
 
+#include "core/OperatorRange.h"
+
 namespace ly {
 
 using namespace documentwindow;
@@ -11,23 +13,42 @@ using namespace documentwindow;
 QVector<qint64> DocumentWindow::navigationIds(OpenMode mode)
 {
     QVector<qint64> ids;
-    RecordSet rs;
-    if (mode == OpenMode::New) {
-        rs = conn().query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %1")
-                              .arg(desc_.idColumn, desc_.headerTable, desc_.dateColumn),
-                          {login().Dat_BusinessDate});
-    } else if (mode == OpenMode::FromList) {
-        // The list's condition is empty or begins with " where ", written
-        // against the view under the alias a; its values are bound.
-        rs = conn().query(QStringLiteral("SELECT DISTINCT %1 FROM %2 a ").arg(desc_.idColumn, desc_.view) +
-                              Str_QueryCondi.sql + QStringLiteral(" ORDER BY ") + desc_.idColumn,
-                          Str_QueryCondi.args);
-    } else {
+    if (mode == OpenMode::New)
+        return newEntryNavigationIds(desc_.dateColumn + QStringLiteral(" = ?"), {login().Dat_BusinessDate});
+    if (mode != OpenMode::FromList)
         return ids;
-    }
+    // The list's condition is empty or begins with " where ", written
+    // against the view under the alias a; its values are bound. A list kept
+    // to the operator's customers has put its range in it already.
+    const RecordSet rs = conn().query(QStringLiteral("SELECT DISTINCT %1 FROM %2 a ").arg(desc_.idColumn, desc_.view) +
+                                          Str_QueryCondi.sql + QStringLiteral(" ORDER BY ") + desc_.idColumn,
+                                      Str_QueryCondi.args);
     for (int r = 0; r < rs.recordCount(); ++r)
         ids.append(rs.toInt64(r, 0));
     return ids;
+}
+
+QVector<qint64> DocumentWindow::newEntryNavigationIds(const QString &where, QVariantList args)
+{
+    QString terms = QStringLiteral("(%1)").arg(where);
+    if (!desc_.customerColumn.isEmpty()) {
+        if (const std::optional<QString> op = customerRangeOperator()) {
+            const QueryCondition range = operatorCustomerCondition(desc_.customerColumn, *op);
+            terms += QStringLiteral(" AND ") + range.sql;
+            args += range.args;
+        }
+    }
+    const RecordSet rs = conn().query(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %1").arg(desc_.idColumn, desc_.headerTable, terms), args);
+    QVector<qint64> ids;
+    for (int r = 0; r < rs.recordCount(); ++r)
+        ids.append(rs.toInt64(r, 0));
+    return ids;
+}
+
+std::optional<QString> DocumentWindow::customerRangeOperator() const
+{
+    return login().Str_OperatorCode.trimmed();
 }
 
 void DocumentWindow::findInNavigation()

@@ -6,6 +6,7 @@
 #include "sales/contracts/ContractFixture.h"
 #include "sales/invoices/InvoiceFixture.h"
 #include "sales/returns/ReturnFixture.h"
+#include "sales/DocumentWindowDriving.h"
 
 #include "core/OperatorRange.h"
 #include "core/Session.h"
@@ -26,6 +27,13 @@
 #include "sales/receipts/ReceiptStore.h"
 #include "sales/receipts/WriteOff.h"
 #include "sales/returns/ReturnActions.h"
+#include "sales/contracts/ContractWindow.h"
+#include "sales/deliveries/DeliveryWindow.h"
+#include "sales/invoices/InvoiceWindow.h"
+#include "sales/orders/SalesOrderWindow.h"
+#include "sales/quotations/QuotationWindow.h"
+#include "sales/receipts/ReceiptWindow.h"
+#include "sales/returns/ReturnWindow.h"
 
 #include <functional>
 #include <memory>
@@ -56,11 +64,10 @@ BillOutcome fromPlatform(const PlatformOutcome &o)
 }
 
 // Whether the list of view `list.source` shows document `id` for the
-// session's operator when its query dialog `query` is left as it opens (its
-// dates those of the business date).
-bool listedIn(Connection &conn, QueryDialog &&query, const ListWindowDesign &list, long long id)
+// session's operator under `c`, its query dialog's condition as the dialog
+// opens (its dates those of the business date).
+bool listedIn(Connection &conn, const QueryCondition &c, const ListWindowDesign &list, long long id)
 {
-    const QueryCondition c = query.condition();
     return conn.scalar(QStringLiteral("SELECT 1 FROM %1 a WHERE a.%2 = ?%3")
                            .arg(list.source, list.idField, c.isEmpty() ? QString() : QStringLiteral(" AND ") + c.sql),
                        QVariantList{id} + c.args)
@@ -100,10 +107,15 @@ struct QuotationDocuments : QuotationDbTest {
     }
     static constexpr bool salespersonsOwn = true; // the list fixes its salesperson field to him
     static constexpr const char *header = "XS_QuotationMain";
+    using Window = Xs_Q_Quotation;
+    static constexpr const char *customerColumn = "CusCode";
+    static constexpr const char *dateColumn = "QuotationDate";
+    static constexpr bool buyersSpared = true; // a buyer answers every customer's documents
     static constexpr const char *idColumn = "QuotationMainId";
+    QueryCondition listCondition() { return Xs_Q_QuotationQuery().condition(); }
     bool listed(long long id)
     {
-        return listedIn(conn(), Xs_Q_QuotationQuery(), Xs_Q_QuotationList::quotationListDesign(), id);
+        return listedIn(conn(), listCondition(), Xs_Q_QuotationList::quotationListDesign(), id);
     }
     ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_Q_QuotationList>().deleteRecord(conn(), id); }
     QVector<Action> actions()
@@ -142,10 +154,15 @@ struct ContractDocuments : ContractDbTest {
     }
     static constexpr bool salespersonsOwn = false; // the list fixes its salesperson field to him
     static constexpr const char *header = "XS_ContractMain";
+    using Window = Xs_C_Contract;
+    static constexpr const char *customerColumn = "CusCode";
+    static constexpr const char *dateColumn = "ContractDate";
+    static constexpr bool buyersSpared = false; // a buyer answers every customer's documents
     static constexpr const char *idColumn = "ContractMainId";
+    QueryCondition listCondition() { return Xs_C_ContractQuery().condition(); }
     bool listed(long long id)
     {
-        return listedIn(conn(), Xs_C_ContractQuery(), Xs_C_ContractList::contractListDesign(), id);
+        return listedIn(conn(), listCondition(), Xs_C_ContractList::contractListDesign(), id);
     }
     ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_C_ContractList>().deleteRecord(conn(), id); }
     QVector<Action> actions()
@@ -175,8 +192,13 @@ struct OrderDocuments : SalesOrderDbTest {
     }
     static constexpr bool salespersonsOwn = true; // the list fixes its salesperson field to him
     static constexpr const char *header = "XS_OrderBillMain";
+    using Window = Xs_O_OrderBill;
+    static constexpr const char *customerColumn = "CusCode";
+    static constexpr const char *dateColumn = "OrderDate";
+    static constexpr bool buyersSpared = true; // a buyer answers every customer's documents
     static constexpr const char *idColumn = "OrderBillMainId";
-    bool listed(long long id) { return listedIn(conn(), Xs_O_OrderQuery(), Xs_O_OrderList::orderListDesign(), id); }
+    QueryCondition listCondition() { return Xs_O_OrderQuery().condition(); }
+    bool listed(long long id) { return listedIn(conn(), listCondition(), Xs_O_OrderList::orderListDesign(), id); }
     ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_O_OrderList>().deleteRecord(conn(), id); }
     QVector<Action> actions()
     {
@@ -206,6 +228,10 @@ DeliveryContext asOperator(DeliveryContext c, const QString &op)
 
 struct DeliveryDocuments : DeliveryDbTest {
     DeliveryDraft d;
+    using Window = Xs_C_ConsignBill;
+    static constexpr const char *customerColumn = "cusCode";
+    static constexpr const char *dateColumn = "ConsignDate";
+    static constexpr bool buyersSpared = false;
     DeliveryStore as(const QString &op) { return DeliveryStore(conn(), asOperator(deliveryContext(), op)); }
     long long stored()
     {
@@ -215,9 +241,10 @@ struct DeliveryDocuments : DeliveryDbTest {
     static constexpr bool salespersonsOwn = false; // the list fixes its salesperson field to him
     static constexpr const char *header = "Xs_ConsignBillMain";
     static constexpr const char *idColumn = "ConsignBillMainID";
+    QueryCondition listCondition() { return Xs_Ccx_ConsignList().condition(); }
     bool listed(long long id)
     {
-        return listedIn(conn(), Xs_Ccx_ConsignList(), Xs_C_ConsignList::consignListDesign(), id);
+        return listedIn(conn(), listCondition(), Xs_C_ConsignList::consignListDesign(), id);
     }
     ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_C_ConsignList>().deleteRecord(conn(), id); }
     QVector<Action> actions()
@@ -241,8 +268,9 @@ struct DeliveryDocuments : DeliveryDbTest {
 };
 
 // A typed invoice of a blue or a red kind.
-template <const InvoiceKind &(*kind)()>
+template <const InvoiceKind &(*kind)(), class InvoiceWindow>
 struct InvoiceDocumentsOf : InvoiceDbTest {
+    using Window = InvoiceWindow;
     InvoiceDraft d;
     InvoiceStore store(const QString &op) { return InvoiceStore(conn(), kind(), asOperator(deliveryContext(), op)); }
     InvoicePosting post(const QString &op)
@@ -257,10 +285,14 @@ struct InvoiceDocumentsOf : InvoiceDbTest {
     }
     static constexpr bool salespersonsOwn = false; // the list fixes its salesperson field to him
     static constexpr const char *header = "Xs_InvoiceBillMain";
+    static constexpr const char *customerColumn = "CusCode";
+    static constexpr const char *dateColumn = "InvoiceDate";
+    static constexpr bool buyersSpared = false; // a buyer answers every customer's documents
     static constexpr const char *idColumn = "InvoiceBillMainID";
+    QueryCondition listCondition() { return InvoiceListQuery(QStringLiteral("Xs_Icx_InvoiceList")).condition(); }
     bool listed(long long id)
     {
-        return listedIn(conn(), InvoiceListQuery(QStringLiteral("Xs_Icx_InvoiceList")), InvoiceList::listDesign(ordinaryInvoiceList()), id);
+        return listedIn(conn(), listCondition(), InvoiceList::listDesign(ordinaryInvoiceList()), id);
     }
     ListDeleteOutcome listDelete(long long id)
     {
@@ -283,11 +315,15 @@ struct InvoiceDocumentsOf : InvoiceDbTest {
                fingerprintOf(conn(), QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillSub"));
     }
 };
-using BlueInvoiceDocuments = InvoiceDocumentsOf<ordinaryInvoice>;
-using RedInvoiceDocuments = InvoiceDocumentsOf<redOrdinaryInvoice>;
+using BlueInvoiceDocuments = InvoiceDocumentsOf<ordinaryInvoice, Xs_I_InvoiceBill>;
+using RedInvoiceDocuments = InvoiceDocumentsOf<redOrdinaryInvoice, Xs_I_RedInvoice>;
 
 struct ReturnDocuments : ReturnDbTest {
     ReturnDraft d;
+    using Window = Xs_Q_QuitWare;
+    static constexpr const char *customerColumn = "cusCode";
+    static constexpr const char *dateColumn = "ConsignDate";
+    static constexpr bool buyersSpared = false;
     ReturnStore as(const QString &op) { return ReturnStore(conn(), asOperator(deliveryContext(), op)); }
     long long stored()
     {
@@ -298,9 +334,10 @@ struct ReturnDocuments : ReturnDbTest {
     static constexpr bool salespersonsOwn = false; // the list fixes its salesperson field to him
     static constexpr const char *header = "Xs_ConsignBillMain";
     static constexpr const char *idColumn = "ConsignBillMainID";
+    QueryCondition listCondition() { return Xs_Qcx_QuitWareList().condition(); }
     bool listed(long long id)
     {
-        return listedIn(conn(), Xs_Qcx_QuitWareList(), Xs_Q_QuitWareList::returnListDesign(), id);
+        return listedIn(conn(), listCondition(), Xs_Q_QuitWareList::returnListDesign(), id);
     }
     ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_Q_QuitWareList>().deleteRecord(conn(), id); }
     QVector<Action> actions()
@@ -334,10 +371,15 @@ struct ReceiptDocuments : SalesOrderDbTest {
     }
     static constexpr bool salespersonsOwn = false; // the list fixes its salesperson field to him
     static constexpr const char *header = "Xs_ReturnMoney";
+    using Window = Xs_M_ReturnMoney;
+    static constexpr const char *customerColumn = "cusCode";
+    static constexpr const char *dateColumn = "ReturnDate";
+    static constexpr bool buyersSpared = false; // a buyer answers every customer's documents
     static constexpr const char *idColumn = "ReturnMoneyID";
+    QueryCondition listCondition() { return Xs_Mcx_ReturnMoneyList().condition(); }
     bool listed(long long id)
     {
-        return listedIn(conn(), Xs_Mcx_ReturnMoneyList(), Xs_M_ReturnMoneyList::listDesign(), id);
+        return listedIn(conn(), listCondition(), Xs_M_ReturnMoneyList::listDesign(), id);
     }
     ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_M_ReturnMoneyList>().deleteRecord(conn(), id); }
     QVector<Action> actions()
@@ -396,6 +438,23 @@ protected:
         session_.ctx.Str_OperatorName = op;
         const ListDeleteOutcome o = this->listDelete(id);
         return o.kind == ListDeleteOutcome::Deleted ? BillOutcome::done() : BillOutcome::refused(o.message);
+    }
+
+    // The documents a window of the kind opened by `op` as `how` says (for
+    // a new entry by default) pages through, 首张 to 末张.
+    QVector<qint64> pagedFor(const QString &op, const DocumentOpen &how = {})
+    {
+        session_.ctx.Str_OperatorCode = op;
+        session_.ctx.Str_OperatorName = op;
+        auto w = std::make_unique<typename Kind::Window>();
+        showWithParams(*w, how);
+        QVector<qint64> ids;
+        w->MoveFirstBill();
+        while (w->billId() != 0 && !ids.contains(w->billId())) {
+            ids << w->billId();
+            w->MoveNextBill();
+        }
+        return ids;
     }
 
     Session session_;
@@ -533,4 +592,67 @@ TEST_F(DbSalesCustomerRangeWriteOff, AWriteOffTakesOnlyTheSalespersonsOwnCustome
     const BillOutcome o = as(kIn).post(QStringLiteral("C001"), goods, paid);
     EXPECT_TRUE(o) << o.message.toStdString();
     EXPECT_EQ(remaining(r.id), QStringLiteral("0"));
+}
+
+// A window opened for a new entry pages only through the business date's
+// documents its actions would take: a salesperson's, those of his own
+// customers; management's every one; a buyer's of quotations and orders
+// every one, of the other documents those of his own customers (none here).
+// The paging's one statement carries the range. Opened from its list, it
+// pages through what the list shows him.
+TYPED_TEST(DbSalesCustomerRange, ANewEntryPagesOnlyThroughTheDocumentsItsActionsTake)
+{
+    const long long ins = this->stored();
+    const long long outs = this->stored();
+    ASSERT_GT(ins, 0);
+    ASSERT_GT(outs, ins);
+    const QString header = QString::fromLatin1(TypeParam::header);
+    const QString idColumn = QString::fromLatin1(TypeParam::idColumn);
+    const QString dateColumn = QString::fromLatin1(TypeParam::dateColumn);
+    this->conn().execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                             .arg(header, QString::fromLatin1(TypeParam::customerColumn), idColumn),
+                         {QStringLiteral("C002"), outs});
+    // Each the document of its customer's salesperson, whom the order and
+    // quotation lists fix as theirs.
+    const QString salesperson = QStringLiteral("UPDATE %1 SET PersonCode = ? WHERE %2 = ?").arg(header, idColumn);
+    this->conn().execute(salesperson, {kIn, ins});
+    this->conn().execute(salesperson, {kOut, outs});
+    const QDate date = this->conn()
+                           .scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(dateColumn, header, idColumn), {ins})
+                           .toDate();
+    ASSERT_TRUE(date.isValid());
+    this->session_.ctx.Dat_BusinessDate = date;
+    // A buyer, salesperson of no customer.
+    const QString buyer = QStringLiteral("007");
+    this->owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES (?, ?, ?, ?)"),
+                          {buyer, buyer, QString(1000, u'1'), QStringLiteral("采购员")});
+    if (!this->conn().scalar(QStringLiteral("SELECT 1 FROM Gy_Department WHERE DeptCode = '2'")).isValid())
+        this->conn().execute(QStringLiteral("INSERT INTO Gy_Department (DeptCode, DeptName) VALUES ('2', ?)"),
+                             {QStringLiteral("采购部")});
+    this->conn().insertRow(QStringLiteral("Gy_Person"), {{QStringLiteral("PersonCode"), buyer},
+                                                         {QStringLiteral("PersonName"), buyer},
+                                                         {QStringLiteral("DeptCode"), QStringLiteral("2")}});
+    const QVector<qint64> both{ins, outs};
+    const struct {
+        QString op;
+        QVector<qint64> ids;
+    } cases[] = {{kOut, {outs}},
+                 {kIn, {ins}},
+                 {QStringLiteral("001"), both},
+                 {buyer, TypeParam::buyersSpared ? both : QVector<qint64>{}}};
+    for (const auto &c : cases) {
+        const qsizetype told = this->ui->texts().size();
+        EXPECT_EQ(this->pagedFor(c.op), c.ids) << c.op.toStdString();
+        QVector<qint64> listed;
+        for (const qint64 id : both)
+            if (this->listedFor(c.op, id))
+                listed << id;
+        const QueryCondition terms = this->listCondition();
+        const DocumentOpen fromList{.Str_CallParam = OpenMode::FromList,
+                                    .Lng_OpenBillID = listed.value(0),
+                                    .Str_PassQueryCondi = {QStringLiteral(" WHERE ") + terms.sql, terms.args}};
+        EXPECT_EQ(this->pagedFor(c.op, fromList), listed) << c.op.toStdString() << " from the list";
+        EXPECT_FALSE(c.op == kOut && listed.contains(ins));
+        EXPECT_EQ(this->ui->texts().size(), told) << this->ui->texts().join(u'|').toStdString();
+    }
 }

@@ -203,14 +203,9 @@ QVector<qint64> Xs_C_ConsignBill::navigationIds(OpenMode mode)
     if (mode != OpenMode::New)
         return DocumentWindow::navigationIds(mode);
     const bool opening = Lab_Djclzt->text().trimmed() == u"5";
-    RecordSet rs = conn().query(QStringLiteral("SELECT ConsignBillMainID FROM Xs_ConsignBillMain "
-                                               "WHERE ConsignDate = ? AND BillType = 0%1 ORDER BY ConsignBillMainID")
-                                    .arg(opening ? QStringLiteral(" AND PreFlag = 1") : QString()),
-                                {ctx_.businessDate});
-    QVector<qint64> ids;
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        ids.append(rs.toInt64(u"ConsignBillMainID"));
-    return ids;
+    return newEntryNavigationIds(QStringLiteral("ConsignDate = ? AND BillType = 0%1")
+                                     .arg(opening ? QStringLiteral(" AND PreFlag = 1") : QString()),
+                                 {ctx_.businessDate});
 }
 
 DocumentWindow::DocumentShowing Xs_C_ConsignBill::readDocument(qint64 id)

@@ -73,6 +73,7 @@ DocumentDescription invoiceDescription(const InvoiceKind &kind)
     d.closerColumn = QString();
     d.toolbar = invoiceToolbar();
     d.enterTabLimit = kind.enterLimit;
+    d.customerColumn = QStringLiteral("CusCode");
     return d;
 }
 
@@ -258,13 +259,8 @@ QVector<qint64> SalesInvoiceWindow::navigationIds(OpenMode mode)
 {
     if (mode != OpenMode::New)
         return DocumentWindow::navigationIds(mode);
-    RecordSet rs = conn().query(QStringLiteral("SELECT InvoiceBillMainID FROM Xs_InvoiceBillMain WHERE InvoiceDate = ? "
-                                               "AND InvoiceType = ? AND ReturnFlag = ? ORDER BY InvoiceBillMainID"),
-                                {ctx_.businessDate, kind_.invoiceType, kind_.returnFlag});
-    QVector<qint64> ids;
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        ids.append(rs.toInt64(u"InvoiceBillMainID"));
-    return ids;
+    return newEntryNavigationIds(QStringLiteral("InvoiceDate = ? AND InvoiceType = ? AND ReturnFlag = ?"),
+                                 {ctx_.businessDate, kind_.invoiceType, kind_.returnFlag});
 }
 
 DocumentWindow::DocumentShowing SalesInvoiceWindow::readDocument(qint64 id)

@@ -67,6 +67,8 @@ protected:
     bool runStateAction(StateAction action) override;
     void printDocument(const QString &key) override;
     void applyOperatorRules() override;
+    // A buyer pages through every customer's documents, as he answers them.
+    std::optional<QString> customerRangeOperator() const override { return ctx_.answerRange(); }
     void afterOpenMode() override;
 
 private:

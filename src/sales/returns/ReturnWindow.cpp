@@ -137,19 +137,14 @@ void Xs_Q_QuitWare::afterOpenMode()
 
 QVector<qint64> Xs_Q_QuitWare::navigationIds(OpenMode mode)
 {
-    RecordSet rs;
-    if (mode == OpenMode::New) {
-        rs = conn().query(QStringLiteral("SELECT ConsignBillMainID FROM Xs_ConsignBillMain "
-                                         "WHERE ConsignDate = ? AND BillType = 1 ORDER BY ConsignBillMainID"),
-                          {ctx_.businessDate});
-    } else {
-        // The list's condition, returns only.
-        const QString where = Str_QueryCondi.isEmpty() ? QStringLiteral(" WHERE a.BillType = 1")
-                                                       : Str_QueryCondi.sql + QStringLiteral(" AND a.BillType = 1");
-        rs = conn().query(QStringLiteral("SELECT DISTINCT a.ConsignBillMainID FROM Xs_V_ConsignBill a") + where +
-                              QStringLiteral(" ORDER BY a.ConsignBillMainID"),
-                          Str_QueryCondi.args);
-    }
+    if (mode == OpenMode::New)
+        return newEntryNavigationIds(QStringLiteral("ConsignDate = ? AND BillType = 1"), {ctx_.businessDate});
+    // The list's condition (which keeps to the operator's customers), returns only.
+    const QString where = Str_QueryCondi.isEmpty() ? QStringLiteral(" WHERE a.BillType = 1")
+                                                   : Str_QueryCondi.sql + QStringLiteral(" AND a.BillType = 1");
+    RecordSet rs = conn().query(QStringLiteral("SELECT DISTINCT a.ConsignBillMainID FROM Xs_V_ConsignBill a") + where +
+                                    QStringLiteral(" ORDER BY a.ConsignBillMainID"),
+                                Str_QueryCondi.args);
     QVector<qint64> ids;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
         ids.append(rs.toInt64(u"ConsignBillMainID"));

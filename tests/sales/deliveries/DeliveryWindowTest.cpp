@@ -71,6 +71,8 @@ protected:
 
 TEST_F(DbDeliveryWindow, ADeliveryIsFilledFromAnOrderSavedAuditedUnauditedReceiptedAndPrinted)
 {
+    // 002 delivers to his own customer: his new entry pages through his deliveries.
+    giveCustomer(QStringLiteral("C001"), QStringLiteral("002"));
     const long long order = auditedOrder({QStringLiteral("M001"), QStringLiteral("M002")});
     Xs_C_ConsignBill &w = open({});
     EXPECT_EQ(w.windowTitle(), QStringLiteral("发货单"));
@@ -237,6 +239,8 @@ TEST_F(DbDeliveryWindow, TheReceiptIsEnteredFromADeliveryOpenedAnyOtherWayToo)
 
 TEST_F(DbDeliveryWindow, OpeningDeliveriesAreEnteredUnderTheirOwnTitleAndMarked)
 {
+    // 002 delivers to his own customer: his new entry pages through his deliveries.
+    giveCustomer(QStringLiteral("C001"), QStringLiteral("002"));
     const long long order = auditedOrder();
     DeliveryDraft earlier = filled(order);
     saveDelivery(earlier); // not an opening delivery: not in this window's set
