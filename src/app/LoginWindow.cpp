@@ -173,7 +173,6 @@ void XT_login::buildLoginPage(QGridLayout *g)
     MmText = new QLineEdit;
     MmText->setObjectName(QStringLiteral("MmText"));
     MmText->setEchoMode(QLineEdit::Password);
-    MmText->setMaxLength(20);
     QdCommand = new QPushButton(QStringLiteral("确定(&O)"));
     QxCommand = new QPushButton(QStringLiteral("取消(&C)"));
     XgmaCommand = new QPushButton(QStringLiteral("修改密码(&M)"));
@@ -219,7 +218,6 @@ void XT_login::buildPasswordPage(QGridLayout *g)
         LrText[i] = new QLineEdit;
         LrText[i]->setObjectName(QStringLiteral("LrText_%1").arg(i));
         LrText[i]->setEchoMode(QLineEdit::Password);
-        LrText[i]->setMaxLength(20);
         g->addWidget(caption(pwLabels.at(i)), i, 0);
         g->addWidget(LrText[i], i, 1);
     }
@@ -559,6 +557,18 @@ bool XT_login::lookUpOperator()
     return true;
 }
 
+// A password box takes what is typed or pasted as it stands: one longer than
+// a password may be is refused whole, not cut to another password.
+bool XT_login::passwordFits(QLineEdit *box)
+{
+    if (box->text().size() <= kPasswordLength)
+        return true;
+    ShowMsg(QStringLiteral("录入数据超出允许范围!"), MsgOk, IconStop);
+    box->setFocus();
+    box->selectAll();
+    return false;
+}
+
 bool XT_login::CheckLoginEntries()
 {
     if (!checkAccountSet())
@@ -601,6 +611,8 @@ bool XT_login::CheckLoginEntries()
         return false;
     }
     foundOperator_ = *op;
+    if (!passwordFits(MmText))
+        return false;
 
     PasswordCheck password = PasswordCheck::Refused;
     int wait = 0;
@@ -726,6 +738,9 @@ void XT_login::XgmaCommand_Click()
 
 void XT_login::MmqdCommand_Click()
 {
+    for (QLineEdit *box : LrText)
+        if (!passwordFits(box))
+            return;
     const PasswordChangeOutcome out =
         changeOperatorPassword(workConnection(), passwordOperatorCode_, LrText[0]->text(), LrText[1]->text(),
                                LrText[2]->text(), QDate::currentDate());

@@ -71,6 +71,8 @@ public:
     void LjqxCommand_Click();
     void ZtCombo_Click();
     void QdCommand_Click();
+    static constexpr int kPasswordLength = 20;
+    bool passwordFits(QLineEdit *box);
     bool CheckLoginEntries();
     // Opens the chosen set on the pending connection; false after telling
     // why: it could not be opened, or its schema is not this program's

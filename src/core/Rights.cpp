@@ -95,15 +95,21 @@ void writeLog(Connection &conn, const QString &operatorCode, const QString &desc
     // at the top of the range stops no later one. A row written by hand at
     // the number the engine gives next collides on the key, and the next try
     // takes another.
+    // Outside a transaction no BEGIN checked the set's version: the row is
+    // written only on a set of the program's own.
+    const bool checked = conn.inTransaction();
+    const Connection::SchemaVersionTerm version =
+        checked ? Connection::SchemaVersionTerm{QStringLiteral("1 = 1"), {}} : conn.schemaVersionTerm();
     const QString sql = QStringLiteral("INSERT INTO System_Log (GeginDate, userid, WorkstationName, WorkList, "
-                                       "SystemName, NetUserName, State) VALUES (%1, ?, ?, ?, ?, ?, ?)")
-                            .arg(conn.dialect().now());
-    const QVariantList args{fitted(conn, "userid", operatorCode),
-                            fitted(conn, "WorkstationName", GetWorkstationName()),
-                            fitted(conn, "WorkList", description),
-                            QStringLiteral("rozidu"),
-                            fitted(conn, "NetUserName", GetNetUserName()),
-                            entry ? QStringLiteral("进入") : QStringLiteral("完成")};
+                                       "SystemName, NetUserName, State) SELECT %1, ?, ?, ?, ?, ?, ? WHERE %2")
+                            .arg(conn.dialect().now(), version.sql);
+    const QVariantList args = QVariantList{fitted(conn, "userid", operatorCode),
+                                           fitted(conn, "WorkstationName", GetWorkstationName()),
+                                           fitted(conn, "WorkList", description),
+                                           QStringLiteral("rozidu"),
+                                           fitted(conn, "NetUserName", GetNetUserName()),
+                                           entry ? QStringLiteral("进入") : QStringLiteral("完成")} +
+                              version.args;
     constexpr int attempts = 3;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         // The log is written beside the caller's work, not as part of it:
@@ -115,11 +121,15 @@ void writeLog(Connection &conn, const QString &operatorCode, const QString &desc
                 conn.beginTrans();
                 savepoint = true;
             }
-            conn.execute(sql, args);
+            const long long written = conn.execute(sql, args);
             if (savepoint)
                 conn.commitTrans();
+            if (written == 0 && !checked)
+                conn.refuseIfOtherSchemaVersion();
             return;
         } catch (const DbError &e) {
+            if (e.isSchemaVersion())
+                throw;
             duplicate = e.kind() == DbError::Duplicate;
         } catch (...) {
         }
@@ -178,13 +188,26 @@ bool logInOneStatement(Connection &conn, const QString &rightCode, const QString
         args << op << op;
     }
     const bool savepoint = conn.inTransaction();
+    // Outside a transaction no BEGIN checked the set's version: the row is
+    // written only on a set of the program's own, and a row not written
+    // asks why before the reads do.
+    if (!savepoint) {
+        const Connection::SchemaVersionTerm version = conn.schemaVersionTerm();
+        sql += (checkGrant ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) + version.sql;
+        args += version.args;
+    }
     if (beside && !savepoint && conn.dialect().isPostgres()) {
         // When that session cannot be had (the server's connection limit, a
         // second loss) the row goes on the connection itself, committing on
         // its own as before.
         try {
-            return onBesideSession(conn, [&](Connection &c) { return c.execute(sql, args) == 1; });
+            if (onBesideSession(conn, [&](Connection &c) { return c.execute(sql, args) == 1; }))
+                return true;
+            conn.refuseIfOtherSchemaVersion();
+            return false;
         } catch (const DbError &e) {
+            if (e.isSchemaVersion())
+                throw;
             if (e.kind() != DbError::ConnectionLost)
                 return false;
             conn.closeAutonomous();
@@ -196,6 +219,8 @@ bool logInOneStatement(Connection &conn, const QString &rightCode, const QString
         const long long written = conn.execute(sql, args);
         if (savepoint)
             conn.commitTrans();
+        if (written != 1 && !savepoint)
+            conn.refuseIfOtherSchemaVersion();
         return written == 1;
     } catch (const DbError &e) {
         if (savepoint) {

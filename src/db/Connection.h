@@ -241,6 +241,20 @@ public:
     void rollbackTrans();
     int transDepth() const { return depth_; }
     bool inTransaction() const { return depth_ > 0; }
+    // A write sent outside a transaction meets no BEGIN that checks the
+    // set's schema version: it carries this term in its WHERE ("1 = 1" on a
+    // connection of no set), so that on a set upgraded under the session it
+    // writes nothing, and then asks refuseIfOtherSchemaVersion why. The
+    // term's values follow those of the statement before it.
+    struct SchemaVersionTerm {
+        QString sql;
+        QVariantList args;
+    };
+    SchemaVersionTerm schemaVersionTerm() const;
+    // Throws DbError::schemaVersion, in the login's words, when the set no
+    // longer records the program's schema version; nothing on a connection of
+    // no set.
+    void refuseIfOtherSchemaVersion();
     // The connection was lost inside the open transaction (see above).
     bool isBroken() const { return broken_; }
     // Gives the session up as a statement that lost its connection does,

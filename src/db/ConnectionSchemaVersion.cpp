@@ -37,6 +37,27 @@ int Connection::recordedSchemaVersion()
     throw DbError(DbError::ConnectionLost, e.text().trimmed(), e.nativeErrorCode().trimmed());
 }
 
+Connection::SchemaVersionTerm Connection::schemaVersionTerm() const
+{
+    if (params_.schemaVersion <= 0)
+        return {QStringLiteral("1 = 1"), {}};
+    if (params_.engine == Engine::PostgreSQL)
+        return {QStringLiteral("EXISTS (SELECT 1 FROM public.Xt_SchemaInfo x WHERE x.SchemaName = "
+                               "pg_catalog.current_setting('%1', true) AND x.Version = ?)")
+                    .arg(QLatin1String(kSchemaSetting)),
+                {params_.schemaVersion}};
+    return {QStringLiteral("EXISTS (SELECT 1 FROM Xt_SchemaInfo x WHERE x.SchemaName = ? AND x.Version = ?)"),
+            {params_.schemaName, params_.schemaVersion}};
+}
+
+void Connection::refuseIfOtherSchemaVersion()
+{
+    if (params_.schemaVersion <= 0)
+        return;
+    ensureOpen();
+    refuseOtherSchemaVersion(recordedSchemaVersion(), false);
+}
+
 void Connection::refuseOtherSchemaVersion(int stored, bool inTransaction)
 {
     const QString refusal = schemaVersionRefusalText(params_.database, stored, params_.schemaVersion);

@@ -256,6 +256,28 @@ TEST_F(DbLoginWindow, TheDateIsReadAsEveryDateIsPastedOrTyped)
     EXPECT_EQ(w.CzrqText->text(), date);
 }
 
+// A password pasted longer than a password may be is refused whole, the
+// box keeping it as pasted; it is never cut to another password (here to
+// the right one).
+TEST_F(DbLoginWindow, APastedPasswordTooLongIsRefusedNotCut)
+{
+    ScriptedResponder ui;
+    XT_login &w = start();
+    w.show();
+    w.CzyCombo->setEditText(QStringLiteral("001"));
+    const QString pasted = QStringLiteral("abc") + QString(XT_login::kPasswordLength - 2, u'x');
+    QApplication::clipboard()->setText(pasted);
+    w.MmText->clear();
+    w.MmText->paste();
+    EXPECT_EQ(w.MmText->text(), pasted);
+    const int accepted = accepted_;
+    ui.answer(ResultOk);
+    w.QdCommand_Click();
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("录入数据超出允许范围!")});
+    EXPECT_EQ(accepted_, accepted);
+    EXPECT_EQ(w.MmText->text(), pasted);
+}
+
 TEST_F(DbLoginWindow, CalendarButtonFillsTheDate)
 {
     ScriptedResponder ui;

@@ -1,5 +1,6 @@
 #include "core/DocumentFailure.h"
 #include "core/Numbering.h"
+#include "core/Rights.h"
 #include "db/Catalog.h"
 #include "db/SchemaVersion.h"
 #include "support/DbTest.h"
@@ -119,4 +120,42 @@ TEST_F(DbSchemaVersionSession, AWorkstationLoggedInBeforeAnUpgradeWritesNothingT
     recordVersion(own);
     EXPECT_EQ(save(c, QStringLiteral("after")), QStringLiteral("saved"));
     EXPECT_EQ(rowsOf(QStringLiteral("after")), 1);
+}
+
+// The usage-log row an action writes before its own transaction commits on
+// its own, where no BEGIN checks the set: on a set upgraded under the
+// workstation it is not written, the right's check (and so the action)
+// is refused in the login's words, and a log-only row is dropped; on the
+// set of its version the rows are written as before.
+TEST_F(DbSchemaVersionSession, AUsageLogRowOutsideATransactionIsWrittenOnlyOnASetOfItsVersion)
+{
+    const int own = Catalog::accountSet().version();
+    Connection c;
+    c.open(station());
+    const auto logRows = [this] {
+        return owner().scalar(QStringLiteral("SELECT COUNT(*) FROM System_Log WHERE userid = 'T01'")).toLongLong();
+    };
+    const QString right = QStringLiteral("Xs_O_OrderBill");
+    const long long before = logRows();
+    recordVersion(own + 1);
+    const QString refusal = ly::schemaVersionRefusalText(params().database, own + 1, own);
+    for (const bool beside : {false, true}) {
+        SCOPED_TRACE(beside ? "the right checked before an action" : "the right checked and logged");
+        try {
+            if (beside)
+                ly::CheckRightBeforeAction(right, QStringLiteral("T01"), c);
+            else
+                ly::CheckRight(right, QStringLiteral("T01"), ly::RightCheckAndLog, true, false, c);
+            ADD_FAILURE() << "a right was checked on a set of another version";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.isSchemaVersion()) << e.message().toStdString();
+            EXPECT_EQ(ly::documentFailureMessage(&e, QString()), refusal);
+        }
+    }
+    EXPECT_FALSE(ly::CheckRight(right, QStringLiteral("T01"), ly::RightLogOnly, true, false, c));
+    EXPECT_EQ(logRows(), before);
+
+    recordVersion(own);
+    EXPECT_FALSE(ly::CheckRight(right, QStringLiteral("T01"), ly::RightLogOnly, true, false, c));
+    EXPECT_EQ(logRows(), before + 1);
 }

@@ -1,5 +1,6 @@
 #include "purchasing/plans/PlanFeedbackWindow.h"
 
+#include "core/FieldChecks.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "db/Connection.h"
@@ -11,7 +12,9 @@ namespace ly {
 
 namespace {
 
-QDate typedDate(const QString &text) { return QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd")); }
+// Read as every date field reads it (its check has told a text that is no
+// date before the save reads it).
+QDate typedDate(const QString &text) { return readTypedDate(text).value_or(QDate()); }
 
 } // namespace
 
