@@ -595,21 +595,32 @@ TEST_F(DbSourceCurrency, TheUpgradeBooksEarlierDocumentsInTheirSourcesCurrency)
             id = audited(invoice(h->delivery, "1.5", "2.49", "RMB", "1", h == &credit));
         ASSERT_EQ(line(h->delivery, {"invoiceMoney"}), QStringLiteral("1.05"));
     }
+    // The same halves, credit, of a delivery changed to RMB (7.48): its USD
+    // order line, booked 3.74 USD twice, is completed as the line above is.
+    Halves rmb{};
+    rmb.order = order("3", "0.35", "1.05", "7.1234");
+    rmb.delivery = delivery(rmb.order, "RMB", "1", "2.4932");
+    for (long long &id : rmb.ids)
+        id = audited(invoice(rmb.delivery, "1.5", "2.49", "RMB", "1", true));
+    ASSERT_EQ(ordered(rmb.order, {"InvoiceMoney"}), QStringLiteral("1.05"));
     // What the earlier release left.
     conn().execute(QStringLiteral("UPDATE XS_OrderBillSub SET ConsignMoney = 117 WHERE OrderBillMainId = ?"), {o1});
     conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET invoiceMoney = 7.48 WHERE ConsignBillMainID IN (?, ?)"),
                    {credit.delivery, cash.delivery});
     conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET ReturnMoney = 7.48 WHERE ConsignBillMainID = ?"),
                    {cash.delivery});
-    conn().execute(QStringLiteral("UPDATE XS_OrderBillSub SET InvoiceMoney = 7.48 WHERE OrderBillMainId IN (?, ?)"),
-                   {credit.order, cash.order});
+    conn().execute(QStringLiteral("UPDATE XS_OrderBillSub SET InvoiceMoney = 7.48 WHERE OrderBillMainId IN (?, ?, ?)"),
+                   {credit.order, cash.order, rmb.order});
     conn().execute(QStringLiteral("UPDATE XS_OrderBillSub SET ReturnMoney = 7.48 WHERE OrderBillMainId = ?"), {cash.order});
     conn().execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SourceMoney = NULL, OrderMoney = NULL"));
 
     // The order line of d1; the two lines, the two order lines, the two cash
-    // figures and the completing link of each.
+    // figures and the completing link of each; the RMB delivery's order
+    // line (at 1.06 first, then at its whole) and its completing link.
     EXPECT_EQ(correctedRowsSaid(upgradedFrom(owner(), admin(), params().database, 79), params().database, 79),
-              QStringLiteral("更正数据 9 行。"));
+              QStringLiteral("更正数据 12 行。"));
+    EXPECT_EQ(line(rmb.delivery, {"invoiceMoney"}) + u' ' + ordered(rmb.order, {"InvoiceMoney"}),
+              QStringLiteral("7.48 1.05"));
     EXPECT_EQ(ordered(o1, {"ConsignQuantity", "ConsignMoney", "CapConsignMoney"}), QStringLiteral("10 16.71 117"));
     for (const Halves *h : {&credit, &cash}) {
         const bool isCash = h == &cash;
@@ -626,6 +637,10 @@ TEST_F(DbSourceCurrency, TheUpgradeBooksEarlierDocumentsInTheirSourcesCurrency)
         EXPECT_EQ(line(h->delivery, {"invoiceMoney", "ReturnMoney"}), QStringLiteral("0 0"));
         EXPECT_EQ(ordered(h->order, {"InvoiceMoney", "ReturnMoney"}), QStringLiteral("0 0"));
     }
+    ASSERT_TRUE(posting().unaudit(rmb.ids[0]));
+    EXPECT_EQ(ordered(rmb.order, {"InvoiceMoney"}), QStringLiteral("0.52"));
+    ASSERT_TRUE(posting().unaudit(rmb.ids[1]));
+    EXPECT_EQ(line(rmb.delivery, {"invoiceMoney"}) + u' ' + ordered(rmb.order, {"InvoiceMoney"}), QStringLiteral("0 0"));
     // An upgrade of a set whose totals are its documents' corrects nothing.
     EXPECT_EQ(correctedRowsSaid(upgradedFrom(owner(), admin(), params().database, 79), params().database, 79),
               QStringLiteral("更正数据 0 行。"));
