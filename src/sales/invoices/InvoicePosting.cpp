@@ -229,13 +229,13 @@ QString refusalText(const Link &l, const SourceRefusal &r, bool red)
     return invoiceTooMuchMessage(l.wareName);
 }
 
-// The shares the links book (InvoiceShares.h) at their audit, on the lines
-// as the lock found them, rounded to the amount decimals the delivery
-// lines' money keeps.
 // The order lines of the links' deliveries, locked for the audit (by
 // order id, in key order; nullopt: the order is gone).
 using LockedOrders = QMap<long long, std::optional<LockedOrderLines>>;
 
+// The shares the links book (InvoiceShares.h) at their audit, on the lines
+// (and order lines) as the lock found them, rounded to the amount decimals
+// the delivery lines' money keeps.
 QVector<InvoiceLinkShare> auditShares(const Connection &conn, const QVector<Link> &links, const LockedSources &sources,
                                       const PostingCurrency &currency, bool completing = true,
                                       const LockedOrders &orders = {})
@@ -250,8 +250,9 @@ QVector<InvoiceLinkShare> auditShares(const Connection &conn, const QVector<Link
         const DeliveryState d = sources.deliveries.value(it.key().first);
         InvoicedLine line{it->received, it->invoiced, it->whole, it->invoicedMoney, it->capitalWhole,
                           it->capitalInvoiced, d.currency, d.order};
-        const std::optional<LockedOrderLines> order = orders.value(d.orderId);
-        if (d.orderId != 0 && order) {
+        const auto found = orders.constFind(d.orderId);
+        if (d.orderId != 0 && found != orders.constEnd() && *found) {
+            const LockedOrderLines *order = &**found;
             if (const long long sub = order->lineFor(it->orderSubId, it->wareCode); sub != 0) {
                 const OrderLineTotals &t = order->lines.at(order->indexOf.value(sub));
                 line.orderLine = InvoicedOrderLineKey{d.orderId, sub};
@@ -389,8 +390,8 @@ void postLinks(Connection &conn, const QVector<Link> &links, const QVector<Invoi
         for (auto it = byOrder.constBegin(); it != byOrder.constEnd(); ++it) {
             if (!orders)
                 addSalesOrderLinesInvoiced(conn, it.key(), it.value(), cash);
-            else if (const std::optional<LockedOrderLines> locked = orders->value(it.key()))
-                addLockedOrderLinesInvoiced(conn, *locked, it.value(), cash);
+            else if (const auto locked = orders->constFind(it.key()); locked != orders->constEnd() && *locked)
+                addLockedOrderLinesInvoiced(conn, **locked, it.value(), cash);
         }
     } catch (const OrderLineTotalShort &e) {
         throw OrderInvoicedShort{names.value(e.line() - 1)};
