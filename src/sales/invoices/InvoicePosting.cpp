@@ -229,24 +229,42 @@ QString refusalText(const Link &l, const SourceRefusal &r, bool red)
     return invoiceTooMuchMessage(l.wareName);
 }
 
+// The order lines of the links' deliveries, locked for the audit (by
+// order id, in key order; nullopt: the order is gone).
+using LockedOrders = QMap<long long, std::optional<LockedOrderLines>>;
+
 // The shares the links book (InvoiceShares.h) at their audit, on the lines
-// as the lock found them, rounded to the amount decimals the delivery
-// lines' money keeps.
+// (and order lines) as the lock found them, rounded to the amount decimals
+// the delivery lines' money keeps.
 QVector<InvoiceLinkShare> auditShares(const Connection &conn, const QVector<Link> &links, const LockedSources &sources,
-                                      const PostingCurrency &currency, bool completing = true)
+                                      const PostingCurrency &currency, bool completing = true,
+                                      const LockedOrders &orders = {})
 {
     QVector<InvoiceLinkFigures> figures;
     figures.reserve(links.size());
     for (const Link &l : links)
         figures.append({{l.consignId, l.consignSubId}, l.quantity, l.money, l.capital});
     QMap<InvoicedLineKey, InvoicedLine> lines;
+    QMap<InvoicedOrderLineKey, InvoicedOrderLine> orderLines;
     for (auto it = sources.lines.constBegin(); it != sources.lines.constEnd(); ++it) {
         const DeliveryState d = sources.deliveries.value(it.key().first);
-        lines.insert(it.key(), {it->received, it->invoiced, it->whole, it->invoicedMoney, it->capitalWhole,
-                                it->capitalInvoiced, d.currency, d.order});
+        InvoicedLine line{it->received, it->invoiced, it->whole, it->invoicedMoney, it->capitalWhole,
+                          it->capitalInvoiced, d.currency, d.order};
+        const auto found = orders.constFind(d.orderId);
+        if (d.orderId != 0 && found != orders.constEnd() && *found) {
+            const LockedOrderLines *order = &**found;
+            if (const long long sub = order->lineFor(it->orderSubId, it->wareCode); sub != 0) {
+                const OrderLineTotals &t = order->lines.at(order->indexOf.value(sub));
+                line.orderLine = InvoicedOrderLineKey{d.orderId, sub};
+                orderLines.insert(*line.orderLine, {t.ordered, t.invoiced, t.whole, t.invoicedMoney, t.capitalWhole,
+                                                    t.capitalInvoiced});
+            }
+        }
+        lines.insert(it.key(), line);
     }
     return invoiceLinkShares(figures, lines, currency.code,
-                             std::min(scaleOf(conn, "Xs_ConsignBillSub", "invoiceMoney"), currency.decimals), completing);
+                             std::min(scaleOf(conn, "Xs_ConsignBillSub", "invoiceMoney"), currency.decimals), completing,
+                             orderLines);
 }
 
 // What the links' audit booked, as each link keeps it; a link audited
@@ -262,6 +280,21 @@ QVector<InvoiceLinkShare> storedShares(const Connection &conn, const QVector<Lin
         shares[i] = {links.at(i).onLine.value_or(converted.at(i).onLine),
                      links.at(i).onOrder.value_or(converted.at(i).onOrder)};
     return shares;
+}
+
+// The orders of the deliveries whose lines the links book on, locked with
+// their lines in key order, as postLinks would lock them: an audit decides
+// what completes an order line by what the lock finds on it.
+LockedOrders lockOrders(Connection &conn, const QVector<Link> &links, const LockedSources &sources)
+{
+    LockedOrders orders;
+    for (const Link &l : links)
+        if (const long long order = sources.deliveries.value(l.consignId).orderId;
+            order != 0 && sources.lines.contains({l.consignId, l.consignSubId}))
+            orders.insert(order, std::nullopt);
+    for (auto it = orders.begin(); it != orders.end(); ++it)
+        it.value() = lockSalesOrderLinesInvoiced(conn, it.key());
+    return orders;
 }
 
 // Keeps with each link what its audit booked, in one statement.
@@ -289,8 +322,10 @@ struct OrderInvoicedShort {
     QString wareName;
 };
 
+// An audit passes the orders it locked already (`orders`); a reversal
+// locks them here.
 void postLinks(Connection &conn, const QVector<Link> &links, const QVector<InvoiceLinkShare> &shares,
-               const LockedSources &sources, bool cash, int sign)
+               const LockedSources &sources, bool cash, int sign, const LockedOrders *orders = nullptr)
 {
     struct Change {
         Decimal quantity, money, capital, onOrder;
@@ -352,8 +387,12 @@ void postLinks(Connection &conn, const QVector<Link> &links, const QVector<Invoi
                                     "AND Xs_ConsignBillSub.ConsignBillSubID = v.column2"),
                  values);
     try {
-        for (auto it = byOrder.constBegin(); it != byOrder.constEnd(); ++it)
-            addSalesOrderLinesInvoiced(conn, it.key(), it.value(), cash);
+        for (auto it = byOrder.constBegin(); it != byOrder.constEnd(); ++it) {
+            if (!orders)
+                addSalesOrderLinesInvoiced(conn, it.key(), it.value(), cash);
+            else if (const auto locked = orders->constFind(it.key()); locked != orders->constEnd() && *locked)
+                addLockedOrderLinesInvoiced(conn, **locked, it.value(), cash);
+        }
     } catch (const OrderLineTotalShort &e) {
         throw OrderInvoicedShort{names.value(e.line() - 1)};
     }
@@ -635,9 +674,10 @@ BillOutcome InvoicePosting::audit(long long id)
                               {ctx_.operatorName, id}) != 1)
                 return BillOutcome::told(kInvoiceAlreadyAudited);
             try {
+                const LockedOrders orders = lockOrders(conn_, links, sources);
                 const QVector<InvoiceLinkShare> shares =
-                    auditShares(conn_, links, sources, invoiceCurrency(head, ctx_.amountDecimals));
-                postLinks(conn_, links, shares, sources, cash, 1);
+                    auditShares(conn_, links, sources, invoiceCurrency(head, ctx_.amountDecimals), true, orders);
+                postLinks(conn_, links, shares, sources, cash, 1, &orders);
                 keepShares(conn_, id, links, shares);
             } catch (const OrderInvoicedShort &e) {
                 // Rolled back: the auditor goes with the postings.

@@ -25,6 +25,18 @@ namespace ly {
 // a link booked is kept with it, and its reversal takes back exactly that.
 
 using InvoicedLineKey = std::pair<long long, long long>; // the delivery (or return), its line
+using InvoicedOrderLineKey = std::pair<long long, long long>; // the order, its line
+
+// An order line as the audit finds it under its lock, in the order's
+// currency: what was ordered and what the invoices took of it so far.
+struct InvoicedOrderLine {
+    Decimal ordered;         // Quantity
+    Decimal invoiced;        // InvoiceQuantity
+    Decimal whole;           // WholeMoney
+    Decimal invoicedMoney;   // InvoiceMoney
+    Decimal capitalWhole;    // capitalWholeMoney
+    Decimal capitalInvoiced; // CapInvoiceMoney
+};
 
 // A delivery (or return) line as the audit finds it under its lock, signed
 // as stored (a return's negative): what it may be invoiced for, what the
@@ -39,6 +51,9 @@ struct InvoicedLine {
     Decimal capitalInvoiced; // CapInvoiceMoney
     HeaderCurrency currency;             // the delivery's (return's)
     std::optional<HeaderCurrency> order; // its order's; none without one
+    // The order line it books on (none: no order, or no line of it holds
+    // the material).
+    std::optional<InvoicedOrderLineKey> orderLine = std::nullopt;
 };
 
 // One link of the invoice, signed as stored.
@@ -61,9 +76,14 @@ struct InvoiceLinkShare {
 // at those too); `lines` holds every line they
 // name (a link whose line is missing books nothing). With `completing`
 // false no link takes the rest: each books its own conversion, as a link
-// audited before its share was kept did.
+// audited before its share was kept did. An order in another currency than
+// its delivery is completed the same way on the order lines in
+// `orderLines` (the line of each delivery line, InvoicedLine::orderLine):
+// the invoice whose links bring the order line's invoiced quantity to what
+// was ordered takes what its amount still lacks, on its last link there.
 QVector<InvoiceLinkShare> invoiceLinkShares(const QVector<InvoiceLinkFigures> &links,
                                             const QMap<InvoicedLineKey, InvoicedLine> &lines,
-                                            const QString &invoiceCurrency, int decimals, bool completing = true);
+                                            const QString &invoiceCurrency, int decimals, bool completing = true,
+                                            const QMap<InvoicedOrderLineKey, InvoicedOrderLine> &orderLines = {});
 
 } // namespace ly

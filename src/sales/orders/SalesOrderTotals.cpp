@@ -50,52 +50,54 @@ Decimal moneyInOrderCurrency(const DeliveredPosting &l, const SalesOrderState &o
     return at(l.moneyFrom + l.money, l.capitalFrom + l.capitalMoney) - at(l.moneyFrom, l.capitalFrom);
 }
 
-// Adds the postings to the lines of the order (its header already locked):
-// the order's lines are locked and read once, in key order, each posting is
-// given the line it lands on (its source line while that still holds the
-// material, else the first line of the order with the material; none when
-// the order has no such line), and the sums per line move in one relative
-// update per table. `columns` take quantity, money and money in the standard
-// currency; with `cashSale` two more columns take the money again. The
-// quantity of a line may not end below zero where the postings lower it: the
-// value it is judged by is the one read under the lock, so no other
-// document's change can come between the check and the update.
-long long addToOrderLines(Connection &conn, const SalesOrderState &order, const QVector<DeliveredPosting> &lines,
+// The order's lines (its header already locked), locked and read once, in
+// key order, with the total `totalColumn` a posting may not take below zero.
+LockedOrderLines readOrderLines(Connection &conn, const SalesOrderState &order, const QString &totalColumn)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT OrderBillSubId, WareCode, %1 AS Total, Quantity, WholeMoney, "
+                                             "capitalWholeMoney, InvoiceQuantity, InvoiceMoney, CapInvoiceMoney "
+                                             "FROM XS_OrderBillSub WHERE OrderBillMainId = ? ORDER BY OrderBillSubId")
+                                      .arg(totalColumn) +
+                                  conn.dialect().forUpdate(),
+                              {order.id});
+    LockedOrderLines locked;
+    locked.order = order;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const OrderLineTotals t{rs.toInt64(u"OrderBillSubId"), rs.trimmed(u"WareCode"), rs.dec(u"Total"),
+                                rs.dec(u"Quantity"), rs.dec(u"WholeMoney"), rs.dec(u"capitalWholeMoney"),
+                                rs.dec(u"InvoiceQuantity"), rs.dec(u"InvoiceMoney"), rs.dec(u"CapInvoiceMoney")};
+        locked.indexOf.insert(t.subId, int(locked.lines.size()));
+        // Rows come in key order: the first line with a material stays.
+        if (!locked.firstOf.contains(t.wareCode.toCaseFolded()))
+            locked.firstOf.insert(t.wareCode.toCaseFolded(), t.subId);
+        locked.lines.append(t);
+    }
+    return locked;
+}
+
+// Adds the postings to the order's lines as `locked` read them: each
+// posting is given the line it lands on (LockedOrderLines::lineFor; none
+// when the order has no such line), and the sums per line move in one
+// relative update per table. `columns` take quantity, money and money in
+// the standard currency; with `cashSale` two more columns take the money
+// again. The quantity of a line may not end below zero where the postings
+// lower it: the value it is judged by is the one read under the lock, so no
+// other document's change can come between the check and the update.
+long long addToOrderLines(Connection &conn, const LockedOrderLines &locked, const QVector<DeliveredPosting> &lines,
                           const QStringList &columns, bool cashSale, const std::optional<PostingCurrency> &currency)
 {
-    const long long orderId = order.id;
-    RecordSet rs = conn.query(QStringLiteral("SELECT OrderBillSubId, WareCode, %1 AS Total FROM XS_OrderBillSub "
-                                             "WHERE OrderBillMainId = ? ORDER BY OrderBillSubId")
-                                      .arg(columns[0]) +
-                                  conn.dialect().forUpdate(),
-                              {orderId});
-    QHash<long long, QString> materialOf;
+    const long long orderId = locked.order.id;
     QHash<long long, Decimal> totalOf;
-    QHash<QString, long long> firstOf; // by the material's folded code
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        const long long sub = rs.toInt64(u"OrderBillSubId");
-        const QString ware = rs.trimmed(u"WareCode");
-        materialOf.insert(sub, ware);
-        totalOf.insert(sub, rs.dec(u"Total"));
-        if (!firstOf.contains(ware.toCaseFolded())) // rows come in key order: the first stays
-            firstOf.insert(ware.toCaseFolded(), sub);
-    }
+    for (const OrderLineTotals &t : locked.lines)
+        totalOf.insert(t.subId, t.total);
     const QVector<int> scales = scalesOf(conn, columns);
     std::map<long long, QVector<Decimal>> sums; // in key order
     std::map<long long, int> firstLowering;     // the document's first line lowering each
     for (const DeliveredPosting &l : lines) {
-        const QString ware = l.wareCode.trimmed();
-        long long target = 0;
-        if (l.orderSubId != 0) {
-            const auto found = materialOf.constFind(l.orderSubId);
-            if (found != materialOf.constEnd() && found->compare(ware, Qt::CaseInsensitive) == 0)
-                target = l.orderSubId;
-        }
-        if (target == 0)
-            target = firstOf.value(ware.toCaseFolded(), 0);
+        const long long target = locked.lineFor(l.orderSubId, l.wareCode);
         if (target == 0)
             continue;
-        const Decimal money = moneyInOrderCurrency(l, order, currency);
+        const Decimal money = moneyInOrderCurrency(l, locked.order, currency);
         QVector<Decimal> values{l.quantity.rounded(scales[0]), money.rounded(scales[1]),
                                 l.capitalMoney.rounded(scales[2])};
         if (cashSale)
@@ -131,6 +133,8 @@ long long addToOrderLines(Connection &conn, const SalesOrderState &order, const 
 
 const QStringList kDeliveredColumns{QStringLiteral("ConsignQuantity"), QStringLiteral("ConsignMoney"),
                                     QStringLiteral("CapConsignMoney")};
+const QStringList kInvoicedColumns{QStringLiteral("InvoiceQuantity"), QStringLiteral("InvoiceMoney"),
+                                   QStringLiteral("CapInvoiceMoney")};
 
 } // namespace
 
@@ -184,7 +188,8 @@ long long addSalesOrderLinesDelivered(Connection &conn, long long orderId, const
     const std::optional<SalesOrderState> order = lockSalesOrder(conn, orderId);
     if (!order)
         return 0;
-    return addToOrderLines(conn, *order, lines, kDeliveredColumns, false, currency);
+    return addToOrderLines(conn, readOrderLines(conn, *order, kDeliveredColumns[0]), lines, kDeliveredColumns, false,
+                           currency);
 }
 
 long long addReturnLinesDelivered(Connection &conn, long long orderId, long long returnId, int sign,
@@ -215,7 +220,8 @@ long long addReturnLinesDelivered(Connection &conn, long long orderId, long long
                       s * rs.dec(u"wholeMoney"), s * rs.dec(u"capitalWhole"), rs.toInt(u"ConsignBillSubID")});
     if (lines.isEmpty())
         return 0;
-    return addToOrderLines(conn, *order, lines, kDeliveredColumns, false, currency);
+    return addToOrderLines(conn, readOrderLines(conn, *order, kDeliveredColumns[0]), lines, kDeliveredColumns, false,
+                           currency);
 }
 
 long long addSalesOrderInvoiced(Connection &conn, long long orderId, const QString &wareCode, const Decimal &quantity,
@@ -230,16 +236,43 @@ long long addSalesOrderLinesInvoiced(Connection &conn, long long orderId, const 
     requireTransaction(conn, "addSalesOrderLinesInvoiced");
     if (lines.isEmpty())
         return 0;
+    const std::optional<LockedOrderLines> locked = lockSalesOrderLinesInvoiced(conn, orderId);
+    if (!locked)
+        return 0;
+    return addLockedOrderLinesInvoiced(conn, *locked, lines, cashSale, currency);
+}
+
+std::optional<LockedOrderLines> lockSalesOrderLinesInvoiced(Connection &conn, long long orderId)
+{
+    requireTransaction(conn, "lockSalesOrderLinesInvoiced");
     const std::optional<SalesOrderState> order = lockSalesOrder(conn, orderId);
     if (!order)
+        return std::nullopt;
+    return readOrderLines(conn, *order, kInvoicedColumns[0]);
+}
+
+long long addLockedOrderLinesInvoiced(Connection &conn, const LockedOrderLines &locked,
+                                      const QVector<DeliveredPosting> &lines, bool cashSale,
+                                      const std::optional<PostingCurrency> &currency)
+{
+    requireTransaction(conn, "addLockedOrderLinesInvoiced");
+    if (lines.isEmpty())
         return 0;
-    QStringList columns{QStringLiteral("InvoiceQuantity"), QStringLiteral("InvoiceMoney"),
-                        QStringLiteral("CapInvoiceMoney")};
+    QStringList columns = kInvoicedColumns;
     if (cashSale)
         columns << QStringLiteral("ReturnMoney") << QStringLiteral("CapReturnMoney");
     // A red invoice credits only what the order line's invoices raised, and
     // a blue invoice is taken back only while no red one rests on it.
-    return addToOrderLines(conn, *order, lines, columns, cashSale, currency);
+    return addToOrderLines(conn, locked, lines, columns, cashSale, currency);
+}
+
+long long LockedOrderLines::lineFor(long long orderSubId, const QString &wareCode) const
+{
+    const QString ware = wareCode.trimmed();
+    if (const auto at = indexOf.constFind(orderSubId); orderSubId != 0 && at != indexOf.constEnd() &&
+                                                       lines.at(*at).wareCode.compare(ware, Qt::CaseInsensitive) == 0)
+        return orderSubId;
+    return firstOf.value(ware.toCaseFolded(), 0);
 }
 
 } // namespace ly

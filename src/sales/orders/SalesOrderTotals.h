@@ -3,6 +3,7 @@
 #include "db/Decimal.h"
 #include "sales/SalesPeriodGuard.h"
 
+#include <QHash>
 #include <QString>
 #include <QVector>
 #include <optional>
@@ -147,5 +148,40 @@ long long addSalesOrderInvoiced(Connection &conn, long long orderId, const QStri
 // posting that would. Returns the lines changed.
 long long addSalesOrderLinesInvoiced(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines,
                                      bool cashSale, const std::optional<PostingCurrency> &currency = std::nullopt);
+
+// An order line as read under the lock of the order's lines: the total a
+// posting may not take below zero (`total`), and the figures an invoice in
+// another currency completes it by, in the order's currency.
+struct OrderLineTotals {
+    long long subId = 0;
+    QString wareCode; // trimmed
+    Decimal total;
+    Decimal ordered;         // Quantity
+    Decimal whole;           // WholeMoney
+    Decimal capitalWhole;    // capitalWholeMoney
+    Decimal invoiced;        // InvoiceQuantity
+    Decimal invoicedMoney;   // InvoiceMoney
+    Decimal capitalInvoiced; // CapInvoiceMoney
+};
+
+// An order's header and lines as locked for its invoices' postings.
+struct LockedOrderLines {
+    SalesOrderState order;
+    QVector<OrderLineTotals> lines; // in key order
+    QHash<long long, int> indexOf;  // by line id
+    QHash<QString, long long> firstOf; // by the material's folded code
+    // The line a posting from `orderSubId` of material `wareCode` lands on
+    // (as addSalesOrderLinesDelivered finds it); 0: none.
+    long long lineFor(long long orderSubId, const QString &wareCode) const;
+};
+
+// addSalesOrderLinesInvoiced in two steps, for an audit that decides what
+// it books by the order lines it finds: the order's header and lines
+// locked and read (nullopt: the order is gone), then the postings added to
+// them, with the same statements as the one call.
+std::optional<LockedOrderLines> lockSalesOrderLinesInvoiced(Connection &conn, long long orderId);
+long long addLockedOrderLinesInvoiced(Connection &conn, const LockedOrderLines &locked,
+                                      const QVector<DeliveredPosting> &lines, bool cashSale,
+                                      const std::optional<PostingCurrency> &currency = std::nullopt);
 
 } // namespace ly

@@ -52,11 +52,17 @@ protected:
     }
 
     // An audited delivery of an audited order of M001 (in USD at 7, 10 at
-    // 11.70 unless shaped otherwise), its header changed to `code` at `rate`.
-    long long delivery(long long order, const char *code = "USD", const char *rate = "7")
+    // 11.70 unless shaped otherwise), its header changed to `code` at `rate`
+    // and, with `taxPrice`, its first line priced anew in that currency.
+    long long delivery(long long order, const char *code = "USD", const char *rate = "7",
+                       const char *taxPrice = nullptr)
     {
         ly::DeliveryDraft d = filled(order);
         setCurrency(d.header, ly::DlvCurrency, ly::DlvRate, code, rate);
+        if (taxPrice) {
+            d.lines[0].setCell(u"008", QString::fromLatin1(taxPrice));
+            ly::recalcDeliveryLine(d.lines[0], u"008", 4, 2);
+        }
         const long long id = saveDelivery(d);
         const ly::BillOutcome o = store().audit(id);
         EXPECT_TRUE(o) << o.message.toStdString();
@@ -391,7 +397,10 @@ TEST_F(DbSourceCurrency, TheUpgradeSettlesCashSalesInvoicedInFullBefore)
 // converted, the link completing the line's quantity and its standard
 // amount what the line's amount still lacks. A line of 3 at 0.35 USD at
 // 7.1234 (1.05 USD, 7.48 RMB), its order in USD unless the case says
-// otherwise; 3.74 RMB are 0.525 USD.
+// otherwise; 3.74 RMB are 0.525 USD. A delivery changed to RMB keeps its
+// line in RMB (7.48) and its USD order line (3 ordered, 1.05) is completed
+// the same way: the line's figures before are then the order line's, the
+// line's own money before its standard money.
 TEST(SourceCurrency, TheLinkThatCompletesALineInAnotherCurrencyTakesWhatItsAmountLacks)
 {
     const auto dec = [](const char *t) { return Decimal::fromString(QString::fromLatin1(t)); };
@@ -409,6 +418,7 @@ TEST(SourceCurrency, TheLinkThatCompletesALineInAnotherCurrencyTakesWhatItsAmoun
         bool red = false;
         bool completing = true;
         bool orderInRmb = false;
+        bool deliveryInRmb = false;
     };
     const Case cases[] = {
         {"the first half", "0", "0", "0", "RMB", {{1, "1.5", "3.74", "3.74"}}, "0.53/0.53"},
@@ -431,22 +441,46 @@ TEST(SourceCurrency, TheLinkThatCompletesALineInAnotherCurrencyTakesWhatItsAmoun
         {"an order in another currency converts alone", "1.5", "0.53", "3.74", "HKD", {{1, "1.5", "4.16", "3.74"}},
          "0.52/3.74", false, true, true},
         {"a line gone books nothing", "0", "0", "0", "RMB", {{9, "1.5", "3.74", "3.74"}}, "0/0"},
+        {"an RMB delivery's USD order line: the first half", "0", "0", "0", "RMB", {{1, "1.5", "3.74", "3.74"}},
+         "3.74/0.53", false, true, false, true},
+        {"an RMB delivery's USD order line: the second half", "1.5", "0.53", "3.74", "RMB",
+         {{1, "1.5", "3.74", "3.74"}}, "3.74/0.52", false, true, false, true},
+        {"an RMB delivery's USD order line: both halves in one invoice", "0", "0", "0", "RMB",
+         {{1, "1.5", "3.74", "3.74"}, {1, "1.5", "3.74", "3.74"}}, "3.74/0.53 3.74/0.52", false, true, false, true},
+        {"an RMB delivery's USD order line: the rest short of the whole", "1", "0.35", "2.49", "RMB",
+         {{1, "1.5", "3.74", "3.74"}}, "3.74/0.53", false, true, false, true},
+        {"an RMB delivery's USD order line: the rest worth more", "1.5", "0.53", "3.74", "RMB",
+         {{1, "1.5", "3.85", "3.85"}}, "3.85/0.54", false, true, false, true},
+        {"an RMB delivery's USD order line in USD: its own money", "1.5", "0.53", "3.74", "USD",
+         {{1, "1.5", "0.60", "3.74"}}, "3.74/0.6", false, true, false, true},
+        {"an RMB delivery's USD order line as booked before shares were kept", "1.5", "0.53", "3.74", "RMB",
+         {{1, "1.5", "3.74", "3.74"}}, "3.74/0.53", false, false, false, true},
     };
     for (const Case &c : cases) {
         const Decimal sign(c.red ? -1 : 1);
+        const ly::HeaderCurrency rmb{QStringLiteral("RMB"), Decimal(1), QStringLiteral("0")};
         QMap<ly::InvoicedLineKey, ly::InvoicedLine> lines;
-        for (long long n : {1, 2})
-            lines.insert({7, n}, {sign * Decimal(3), n == 1 ? dec(c.invoiced) : Decimal(), sign * dec("1.05"),
-                                  n == 1 ? dec(c.invoicedMoney) : Decimal(), sign * dec("7.48"),
-                                  n == 1 ? dec(c.capitalInvoiced) : Decimal(), usd,
-                                  c.orderInRmb ? ly::HeaderCurrency{QStringLiteral("RMB"), Decimal(1), QStringLiteral("0")}
-                                               : usd});
+        QMap<ly::InvoicedOrderLineKey, ly::InvoicedOrderLine> orderLines;
+        for (long long n : {1, 2}) {
+            const auto before = [n](const Decimal &d) { return n == 1 ? d : Decimal(); };
+            if (c.deliveryInRmb) {
+                lines.insert({7, n}, {Decimal(3), before(dec(c.invoiced)), dec("7.48"), before(dec(c.capitalInvoiced)),
+                                      dec("7.48"), before(dec(c.capitalInvoiced)), rmb, usd,
+                                      ly::InvoicedOrderLineKey{5, n}});
+                orderLines.insert({5, n}, {Decimal(3), before(dec(c.invoiced)), dec("1.05"),
+                                           before(dec(c.invoicedMoney)), dec("7.48"), before(dec(c.capitalInvoiced))});
+                continue;
+            }
+            lines.insert({7, n}, {sign * Decimal(3), before(dec(c.invoiced)), sign * dec("1.05"),
+                                  before(dec(c.invoicedMoney)), sign * dec("7.48"), before(dec(c.capitalInvoiced)), usd,
+                                  c.orderInRmb ? rmb : usd});
+        }
         QVector<ly::InvoiceLinkFigures> links;
         for (const Link &l : c.links)
             links.append({{7, l.line}, dec(l.quantity), dec(l.money), dec(l.capital)});
         QStringList booked;
         for (const ly::InvoiceLinkShare &s :
-             ly::invoiceLinkShares(links, lines, QString::fromLatin1(c.currency), 2, c.completing))
+             ly::invoiceLinkShares(links, lines, QString::fromLatin1(c.currency), 2, c.completing, orderLines))
             booked << s.onLine.toString() + u'/' + s.onOrder.toString();
         EXPECT_EQ(booked.join(u' '), QString::fromLatin1(c.booked)) << c.what;
     }
@@ -462,7 +496,7 @@ TEST(SourceCurrency, TheLinkThatCompletesALineInAnotherCurrencyTakesWhatItsAmoun
 TEST_F(DbSourceCurrency, HalvesInAnotherCurrencyAddUpToTheLineInAnyOrderOfTheirAuditsAndUnaudits)
 {
     struct Case {
-        const char *kind; // "credit", "cash", "red"
+        const char *kind; // "credit", "cash", "red"; "rmb": credit, of a delivery changed to RMB
         const char *steps; // a1 audits the first, u2 unaudits the second, v voids
         const char *after; // per step: line/order
     };
@@ -471,14 +505,21 @@ TEST_F(DbSourceCurrency, HalvesInAnotherCurrencyAddUpToTheLineInAnyOrderOfTheirA
         {"credit", "a1 a2 u1 a1 u2 u1", "0.53/0.53 1.05/1.05 0.52/0.52 1.05/1.05 0.53/0.53 0/0"},
         {"cash", "a2 a1 u2 v1", "0.53/0.53 1.05/1.05 0.52/0.52 0/0"},
         {"red", "a1 a2 u1 u2", "-0.53/0.52 -1.05/0 -0.52/0.53 0/1.05"},
+        // The RMB delivery's line books the invoices' own money; its USD
+        // order line is completed as the delivery's line is above.
+        {"rmb", "a1 a2 u2 u1", "3.74/0.53 7.48/1.05 3.74/0.53 0/0"},
+        {"rmb", "a1 a2 u1 a1 u2 u1", "3.74/0.53 7.48/1.05 3.74/0.52 7.48/1.05 3.74/0.53 0/0"},
     };
     for (const Case &c : cases) {
         const QByteArray kind(c.kind);
         const bool red = kind == "red", cash = kind == "cash";
         SCOPED_TRACE(std::string(c.kind) + ": " + c.steps);
         const long long o = order("3", "0.35", "1.05", "7.1234");
-        const long long d = delivery(o, "USD", "7.1234");
+        const long long d = kind == "rmb" ? delivery(o, "RMB", "1", "2.4932") : delivery(o, "USD", "7.1234");
         long long source = d;
+        if (kind == "rmb") {
+            ASSERT_EQ(line(d, {"Recquantity", "wholeMoney", "capitalWhole"}), QStringLiteral("3 7.48 7.48"));
+        }
         if (red) {
             // The delivery invoiced in full in USD, then all of it returned.
             audited(invoice(d, "3", "0.35", "USD", "7.1234", true));
@@ -554,21 +595,32 @@ TEST_F(DbSourceCurrency, TheUpgradeBooksEarlierDocumentsInTheirSourcesCurrency)
             id = audited(invoice(h->delivery, "1.5", "2.49", "RMB", "1", h == &credit));
         ASSERT_EQ(line(h->delivery, {"invoiceMoney"}), QStringLiteral("1.05"));
     }
+    // The same halves, credit, of a delivery changed to RMB (7.48): its USD
+    // order line, booked 3.74 USD twice, is completed as the line above is.
+    Halves rmb{};
+    rmb.order = order("3", "0.35", "1.05", "7.1234");
+    rmb.delivery = delivery(rmb.order, "RMB", "1", "2.4932");
+    for (long long &id : rmb.ids)
+        id = audited(invoice(rmb.delivery, "1.5", "2.49", "RMB", "1", true));
+    ASSERT_EQ(ordered(rmb.order, {"InvoiceMoney"}), QStringLiteral("1.05"));
     // What the earlier release left.
     conn().execute(QStringLiteral("UPDATE XS_OrderBillSub SET ConsignMoney = 117 WHERE OrderBillMainId = ?"), {o1});
     conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET invoiceMoney = 7.48 WHERE ConsignBillMainID IN (?, ?)"),
                    {credit.delivery, cash.delivery});
     conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET ReturnMoney = 7.48 WHERE ConsignBillMainID = ?"),
                    {cash.delivery});
-    conn().execute(QStringLiteral("UPDATE XS_OrderBillSub SET InvoiceMoney = 7.48 WHERE OrderBillMainId IN (?, ?)"),
-                   {credit.order, cash.order});
+    conn().execute(QStringLiteral("UPDATE XS_OrderBillSub SET InvoiceMoney = 7.48 WHERE OrderBillMainId IN (?, ?, ?)"),
+                   {credit.order, cash.order, rmb.order});
     conn().execute(QStringLiteral("UPDATE XS_OrderBillSub SET ReturnMoney = 7.48 WHERE OrderBillMainId = ?"), {cash.order});
     conn().execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SourceMoney = NULL, OrderMoney = NULL"));
 
     // The order line of d1; the two lines, the two order lines, the two cash
-    // figures and the completing link of each.
+    // figures and the completing link of each; the RMB delivery's order
+    // line (at 1.06 first, then at its whole) and its completing link.
     EXPECT_EQ(correctedRowsSaid(upgradedFrom(owner(), admin(), params().database, 79), params().database, 79),
-              QStringLiteral("更正数据 9 行。"));
+              QStringLiteral("更正数据 12 行。"));
+    EXPECT_EQ(line(rmb.delivery, {"invoiceMoney"}) + u' ' + ordered(rmb.order, {"InvoiceMoney"}),
+              QStringLiteral("7.48 1.05"));
     EXPECT_EQ(ordered(o1, {"ConsignQuantity", "ConsignMoney", "CapConsignMoney"}), QStringLiteral("10 16.71 117"));
     for (const Halves *h : {&credit, &cash}) {
         const bool isCash = h == &cash;
@@ -585,6 +637,10 @@ TEST_F(DbSourceCurrency, TheUpgradeBooksEarlierDocumentsInTheirSourcesCurrency)
         EXPECT_EQ(line(h->delivery, {"invoiceMoney", "ReturnMoney"}), QStringLiteral("0 0"));
         EXPECT_EQ(ordered(h->order, {"InvoiceMoney", "ReturnMoney"}), QStringLiteral("0 0"));
     }
+    ASSERT_TRUE(posting().unaudit(rmb.ids[0]));
+    EXPECT_EQ(ordered(rmb.order, {"InvoiceMoney"}), QStringLiteral("0.52"));
+    ASSERT_TRUE(posting().unaudit(rmb.ids[1]));
+    EXPECT_EQ(line(rmb.delivery, {"invoiceMoney"}) + u' ' + ordered(rmb.order, {"InvoiceMoney"}), QStringLiteral("0 0"));
     // An upgrade of a set whose totals are its documents' corrects nothing.
     EXPECT_EQ(correctedRowsSaid(upgradedFrom(owner(), admin(), params().database, 79), params().database, 79),
               QStringLiteral("更正数据 0 行。"));
