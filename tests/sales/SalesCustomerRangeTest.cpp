@@ -8,6 +8,7 @@
 #include "sales/returns/ReturnFixture.h"
 #include "sales/DocumentWindowDriving.h"
 
+#include "core/CodeLookup.h"
 #include "core/OperatorRange.h"
 #include "core/Session.h"
 #include "db/Connection.h"
@@ -680,6 +681,37 @@ TEST_F(DbSalesCustomerRangeWriteOff, AWriteOffTakesOnlyTheSalespersonsOwnCustome
     const BillOutcome o = as(kIn).post(QStringLiteral("C001"), goods, paid);
     EXPECT_TRUE(o) << o.message.toStdString();
     EXPECT_EQ(remaining(r.id), QStringLiteral("0"));
+}
+
+// The lookups of a new document's sources offer a salesperson only the
+// sources of his own customers, as the new document's save takes them: an
+// audited order and delivery of C001 to its salesperson and to management,
+// not to another salesperson.
+TEST_F(DbSalesCustomerRangeWriteOff, ASourceLookupOffersOnlyTheSourcesOfTheSalespersonsCustomers)
+{
+    const long long delivery = auditedDelivery({QStringLiteral("M001")});
+    const long long order = value(QStringLiteral("SELECT OrderBillMainID FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"),
+                                  {delivery})
+                                .toLongLong();
+    ASSERT_GT(order, 0);
+    const struct {
+        const char *help, *idField;
+        long long id;
+    } lookups[] = {{"Xs_CZ_OrderBill", "OrderBillMainId", order}, {"Xs_CZ_QuitConsign", "ConsignBillMainID", delivery}};
+    for (const auto &l : lookups) {
+        const auto def = LoadHelpDefinition(conn(), QString::fromLatin1(l.help));
+        ASSERT_TRUE(def) << l.help;
+        const auto offers = [&](const QString &op) {
+            for (RecordSet rs = runLookupQuery(conn(), lookupQueryFor(conn(), def->helpCode, *def, {}, op), {}); !rs.eof();
+                 rs.moveNext())
+                if (rs.toInt64(QString::fromLatin1(l.idField)) == l.id)
+                    return true;
+            return false;
+        };
+        EXPECT_FALSE(offers(kOut)) << l.help;
+        EXPECT_TRUE(offers(kIn)) << l.help;
+        EXPECT_TRUE(offers(QStringLiteral("001"))) << l.help;
+    }
 }
 
 // A window opened for a new entry pages only through the business date's
