@@ -1,9 +1,9 @@
 #include "sales/quotations/QuotationStore.h"
 
-#include "core/OperatorRange.h"
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
+#include "core/OperatorRange.h"
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "db/BulkRows.h"

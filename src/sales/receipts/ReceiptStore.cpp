@@ -295,8 +295,8 @@ BillOutcome ReceiptStore::checkAndWrite(ReceiptDraft &d)
             return o;
         if (BillOutcome o = confirmKeptRows(conn_, d.kept); !o)
             return o;
-        // A new receipt's customer, within the new-entry range at the
-        // customer field (3).
+        // Whatever filled its customer in, a new receipt names one the
+        // operator's new entry takes (the customer field is 3).
         if (isNew)
             if (BillOutcome o = confirmNewEntryCustomer(conn_, d.customerCode, ctx_.operatorCode); !o)
                 return o.atField(3);
