@@ -201,7 +201,7 @@ void BM_Poll(benchmark::State &state, ly::Engine e, std::string engine)
     const ly::QueryCondition d = ly::SalesPlatformQueries::demandCondition(op, kToday, QStringLiteral("m"),
                                                                            QStringLiteral("s"));
     const ly::QueryCondition o = ly::SalesPlatformQueries::orderCondition(op);
-    const ly::QueryCondition a = ly::SalesPlatformQueries::auditCondition();
+    const ly::QueryCondition a = ly::SalesPlatformQueries::auditCondition(op);
     bench::PreparedSet bareSet(c.rawDatabase());
     ly::ReminderCounts expected = ly::SalesPlatformQueries::poll(c, op, kToday);
     auto bare = [&] {

@@ -11,6 +11,7 @@
 #include "db/Procedures.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <numeric>
@@ -38,15 +39,48 @@ std::optional<LookupDefinition> LoadHelpDefinition(Connection &conn, const QStri
     return d;
 }
 
+namespace {
+
+// The lookups of the documents a new sales document is filled from, each
+// with the column of the source's customer in its view.
+const QHash<QString, QString> &sourceLookupCustomers()
+{
+    static const QHash<QString, QString> columns{
+        {QStringLiteral("Xs_CZ_Quotation"), QStringLiteral("CusCode")},
+        {QStringLiteral("Xs_CZ_Contract"), QStringLiteral("CusCode")},
+        {QStringLiteral("Xs_CZ_OrderBill"), QStringLiteral("CusCode")},
+        {QStringLiteral("Xs_CZ_QuitConsign"), QStringLiteral("cusCode")},
+    };
+    return columns;
+}
+
+} // namespace
+
 StoredQuery lookupQueryFor(Connection &conn, const QString &helpCode, const LookupDefinition &definition,
                            const StoredQuery &oneUseQuery, const QString &operatorCode)
 {
     StoredQuery query = oneUseQuery.isEmpty() ? StoredQuery{definition.sqlString, {}} : oneUseQuery;
-    if (helpCode.trimmed() == kSalespersonScopeHelpCode &&
-        operatorStanding(conn, operatorCode.trimmed()) == OperatorStanding::Other) {
-        const QueryCondition own = ownCustomersQuery(operatorCode);
-        query = StoredQuery{own.sql, own.args};
-    }
+    const QString code = helpCode.trimmed();
+    const auto source = sourceLookupCustomers().constFind(code);
+    if (code != kSalespersonScopeHelpCode && source == sourceLookupCustomers().constEnd())
+        return query;
+    if (operatorStanding(conn, operatorCode.trimmed()) != OperatorStanding::Other)
+        return query;
+    const QueryCondition own = ownCustomersQuery(operatorCode);
+    if (code == kSalespersonScopeHelpCode)
+        return StoredQuery{own.sql, own.args};
+    // A source of another's customer would fill a document its save
+    // refuses: the query's own condition takes the range as its first term.
+    // Its one WHERE is the installed row's; any other text is not opened
+    // unrestricted.
+    static const QRegularExpression where(QStringLiteral("\\bWHERE\\b"), QRegularExpression::CaseInsensitiveOption);
+    const QString sql = query.sql;
+    const QRegularExpressionMatch m = where.match(sql);
+    if (!m.hasMatch() || where.match(sql, m.capturedEnd()).hasMatch() || sql.left(m.capturedStart()).contains(u'?'))
+        throw LookupOpenError("source lookup without one condition: " + code.toStdString());
+    query.sql = sql.left(m.capturedEnd()) +
+                QStringLiteral(" %1 IN (SELECT o.CusCode FROM (%2) o) AND").arg(*source, own.sql) + sql.mid(m.capturedEnd());
+    query.args = own.args + query.args;
     return query;
 }
 

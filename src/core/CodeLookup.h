@@ -56,7 +56,9 @@ public:
 // empty, else the definition's; for kSalespersonScopeHelpCode an operator
 // whose Gy_Czygl.Explain is not "管理层" gets his own customers that are not
 // stopped (ownCustomersQuery, core/OperatorRange.h), whatever the others gave.
-// An operator without a row keeps the query.
+// An operator without a row keeps the query. The lookups of a new sales
+// document's sources (quotations, contracts, orders, deliveries to return)
+// offer such an operator only the sources of those customers.
 StoredQuery lookupQueryFor(Connection &conn, const QString &helpCode, const LookupDefinition &definition,
                            const StoredQuery &oneUseQuery, const QString &operatorCode);
 

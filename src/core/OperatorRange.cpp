@@ -106,4 +106,25 @@ QueryCondition operatorCustomerFlag(const QString &column, const std::optional<Q
     return {QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(c.sql), c.args};
 }
 
+BillOutcome confirmNewEntryCustomer(Connection &conn, const QString &customerCode,
+                                    const std::optional<QString> &rangeOf)
+{
+    const QString code = customerCode.trimmed();
+    if (!rangeOf || code.isEmpty())
+        return BillOutcome::done();
+    const QString op = rangeOf->trimmed();
+    const QueryCondition management = managementExplainTest(QStringLiteral("z.Explain"));
+    const QueryCondition own = ownCustomersQuery(op);
+    QVariantList args{op};
+    args += management.args;
+    args += own.args;
+    args << code;
+    const QVariant taken = conn.scalar(
+        QStringLiteral("SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM Gy_Czygl z WHERE z.czybm = ? AND NOT (%1)) "
+                       "OR EXISTS (SELECT 1 FROM (%2) o WHERE o.CusCode = ?) THEN 1 ELSE 0 END")
+            .arg(management.sql, own.sql),
+        args);
+    return taken.toInt() != 0 ? BillOutcome::done() : BillOutcome::refused(kCustomerOutOfRangeMessage);
+}
+
 } // namespace ly

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/BillOutcome.h"
 #include "core/QueryCondition.h"
 
 #include <QString>
@@ -73,5 +74,16 @@ QueryCondition operatorCustomerCondition(const QString &column, const QString &o
 // 0: refused as kCustomerOutOfRangeMessage); with no operator (`rangeOf`
 // empty: an action the range does not hold) the constant 1 without values.
 QueryCondition operatorCustomerFlag(const QString &column, const std::optional<QString> &rangeOf);
+
+// ---- customers of a new document: the new-entry range --------------------
+
+// Whether the save of a new document may name customer `customerCode` for
+// operator `rangeOf`, whatever filled it in (typed, or a source's values):
+// the customers his lookup offers (ownCustomersQuery) when he is outside
+// management, every one otherwise. One statement, inside the save's
+// transaction, his standing read within it; none without an operator or a
+// customer. Refused as kCustomerOutOfRangeMessage.
+BillOutcome confirmNewEntryCustomer(Connection &conn, const QString &customerCode,
+                                    const std::optional<QString> &rangeOf);
 
 } // namespace ly

@@ -8,6 +8,7 @@
 #include "sales/returns/ReturnFixture.h"
 #include "sales/DocumentWindowDriving.h"
 
+#include "core/CodeLookup.h"
 #include "core/OperatorRange.h"
 #include "core/Session.h"
 #include "db/Connection.h"
@@ -48,6 +49,9 @@ const QString kOut = QStringLiteral("005");
 const QString kIn = QStringLiteral("006");
 
 using Act = std::function<BillOutcome(const QString &op, long long id)>;
+// The save of a new document whose sources (if any) are made already, as
+// operator `op`; each call saves a fresh copy of the same draft.
+using NewSave = std::function<BillOutcome(const QString &op)>;
 struct Action {
     const char *name;
     Act act;
@@ -112,6 +116,13 @@ struct QuotationDocuments : QuotationDbTest {
     static constexpr const char *dateColumn = "QuotationDate";
     static constexpr bool buyersSpared = true; // a buyer answers every customer's documents
     static constexpr const char *idColumn = "QuotationMainId";
+    NewSave newSave()
+    {
+        return [this, n = quotation()](const QString &op) {
+            QuotationDraft c = n;
+            return store(op).save(c, SaveMode::New, {});
+        };
+    }
     QueryCondition listCondition() { return Xs_Q_QuotationQuery().condition(); }
     bool listed(long long id)
     {
@@ -159,6 +170,13 @@ struct ContractDocuments : ContractDbTest {
     static constexpr const char *dateColumn = "ContractDate";
     static constexpr bool buyersSpared = false; // a buyer answers every customer's documents
     static constexpr const char *idColumn = "ContractMainId";
+    NewSave newSave()
+    {
+        return [this, n = contract()](const QString &op) {
+            ContractDraft c = n;
+            return contracts(op).save(c, SaveMode::New, {});
+        };
+    }
     QueryCondition listCondition() { return Xs_C_ContractQuery().condition(); }
     bool listed(long long id)
     {
@@ -197,6 +215,13 @@ struct OrderDocuments : SalesOrderDbTest {
     static constexpr const char *dateColumn = "OrderDate";
     static constexpr bool buyersSpared = true; // a buyer answers every customer's documents
     static constexpr const char *idColumn = "OrderBillMainId";
+    NewSave newSave()
+    {
+        return [this, n = draft()](const QString &op) {
+            SalesOrderDraft c = n;
+            return SalesOrderStore(conn(), context(op)).save(c, SaveMode::New, {});
+        };
+    }
     QueryCondition listCondition() { return Xs_O_OrderQuery().condition(); }
     bool listed(long long id) { return listedIn(conn(), listCondition(), Xs_O_OrderList::orderListDesign(), id); }
     ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_O_OrderList>().deleteRecord(conn(), id); }
@@ -241,6 +266,14 @@ struct DeliveryDocuments : DeliveryDbTest {
     static constexpr bool salespersonsOwn = false; // the list fixes its salesperson field to him
     static constexpr const char *header = "Xs_ConsignBillMain";
     static constexpr const char *idColumn = "ConsignBillMainID";
+    // Filled from an audited order of the customer: nothing typed.
+    NewSave newSave()
+    {
+        return [this, n = filled(auditedOrder())](const QString &op) {
+            DeliveryDraft c = n;
+            return as(op).save(c, DeliverySaveMode::New, {});
+        };
+    }
     QueryCondition listCondition() { return Xs_Ccx_ConsignList().condition(); }
     bool listed(long long id)
     {
@@ -289,6 +322,13 @@ struct InvoiceDocumentsOf : InvoiceDbTest {
     static constexpr const char *dateColumn = "InvoiceDate";
     static constexpr bool buyersSpared = false; // a buyer answers every customer's documents
     static constexpr const char *idColumn = "InvoiceBillMainID";
+    NewSave newSave()
+    {
+        return [this, n = typedInvoice()](const QString &op) {
+            InvoiceDraft c = n;
+            return store(op).save(c);
+        };
+    }
     QueryCondition listCondition() { return InvoiceListQuery(QStringLiteral("Xs_Icx_InvoiceList")).condition(); }
     bool listed(long long id)
     {
@@ -334,6 +374,16 @@ struct ReturnDocuments : ReturnDbTest {
     static constexpr bool salespersonsOwn = false; // the list fixes its salesperson field to him
     static constexpr const char *header = "Xs_ConsignBillMain";
     static constexpr const char *idColumn = "ConsignBillMainID";
+    // Filled from an audited delivery of the customer: nothing typed.
+    NewSave newSave()
+    {
+        ReturnDraft n = filledReturn(auditedDelivery(auditedOrder()));
+        setQuantity(n, 0, QStringLiteral("1"));
+        return [this, n](const QString &op) {
+            ReturnDraft c = n;
+            return as(op).save(c, ReturnSaveMode::New, {});
+        };
+    }
     QueryCondition listCondition() { return Xs_Qcx_QuitWareList().condition(); }
     bool listed(long long id)
     {
@@ -376,6 +426,18 @@ struct ReceiptDocuments : SalesOrderDbTest {
     static constexpr const char *dateColumn = "ReturnDate";
     static constexpr bool buyersSpared = false; // a buyer answers every customer's documents
     static constexpr const char *idColumn = "ReturnMoneyID";
+    NewSave newSave()
+    {
+        ReceiptDraft n;
+        n.date = QStringLiteral("2024-04-15");
+        n.customerCode = QStringLiteral("C001");
+        n.amount = QStringLiteral("10");
+        n.maker = QStringLiteral("张经理");
+        return [this, n](const QString &op) {
+            ReceiptDraft c = n;
+            return as(op).save(c);
+        };
+    }
     QueryCondition listCondition() { return Xs_Mcx_ReturnMoneyList().condition(); }
     bool listed(long long id)
     {
@@ -505,6 +567,33 @@ TYPED_TEST(DbSalesCustomerRange, EveryActionRefusesADocumentOfAnotherSalesperson
     }
 }
 
+// A new document names a customer within the new-entry range of its
+// operator, whatever filled it in (typed, or from a source of the
+// customer's): another salesperson's save is refused as the customer field
+// refuses the customer, at that field, nothing written; the customer's
+// salesperson and management save it. His own customer, once stopped, is no
+// longer one a new document of his takes.
+TYPED_TEST(DbSalesCustomerRange, ANewDocumentSavesOnlyOnACustomerOfTheOperatorsNewEntryRange)
+{
+    const NewSave save = this->newSave();
+    const QString before = this->state();
+    const BillOutcome refused = save(kOut);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.message, kCustomerOutOfRangeMessage);
+    EXPECT_GE(refused.field, 0);
+    EXPECT_EQ(this->state(), before);
+    for (const QString &op : {kIn, QStringLiteral("001")}) {
+        const BillOutcome o = save(op);
+        EXPECT_TRUE(o) << op.toStdString() << ": " << o.message.toStdString();
+    }
+    this->conn().execute(QStringLiteral("UPDATE Gy_Customer SET StopFlag = 1 WHERE CusCode = 'C001'"));
+    const QString stopped = this->state();
+    const BillOutcome o = save(kIn);
+    EXPECT_FALSE(o);
+    EXPECT_EQ(o.message, kCustomerOutOfRangeMessage);
+    EXPECT_EQ(this->state(), stopped);
+}
+
 // Each list keeps a salesperson outside management to the documents of his
 // own customers, as their actions take them, within what its own
 // restriction shows him: the order and quotation lists only the documents
@@ -592,6 +681,37 @@ TEST_F(DbSalesCustomerRangeWriteOff, AWriteOffTakesOnlyTheSalespersonsOwnCustome
     const BillOutcome o = as(kIn).post(QStringLiteral("C001"), goods, paid);
     EXPECT_TRUE(o) << o.message.toStdString();
     EXPECT_EQ(remaining(r.id), QStringLiteral("0"));
+}
+
+// The lookups of a new document's sources offer a salesperson only the
+// sources of his own customers, as the new document's save takes them: an
+// audited order and delivery of C001 to its salesperson and to management,
+// not to another salesperson.
+TEST_F(DbSalesCustomerRangeWriteOff, ASourceLookupOffersOnlyTheSourcesOfTheSalespersonsCustomers)
+{
+    const long long delivery = auditedDelivery({QStringLiteral("M001")});
+    const long long order = value(QStringLiteral("SELECT OrderBillMainID FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"),
+                                  {delivery})
+                                .toLongLong();
+    ASSERT_GT(order, 0);
+    const struct {
+        const char *help, *idField;
+        long long id;
+    } lookups[] = {{"Xs_CZ_OrderBill", "OrderBillMainId", order}, {"Xs_CZ_QuitConsign", "ConsignBillMainID", delivery}};
+    for (const auto &l : lookups) {
+        const auto def = LoadHelpDefinition(conn(), QString::fromLatin1(l.help));
+        ASSERT_TRUE(def) << l.help;
+        const auto offers = [&](const QString &op) {
+            for (RecordSet rs = runLookupQuery(conn(), lookupQueryFor(conn(), def->helpCode, *def, {}, op), {}); !rs.eof();
+                 rs.moveNext())
+                if (rs.toInt64(QString::fromLatin1(l.idField)) == l.id)
+                    return true;
+            return false;
+        };
+        EXPECT_FALSE(offers(kOut)) << l.help;
+        EXPECT_TRUE(offers(kIn)) << l.help;
+        EXPECT_TRUE(offers(QStringLiteral("001"))) << l.help;
+    }
 }
 
 // A window opened for a new entry pages only through the business date's

@@ -357,6 +357,9 @@ BillOutcome ContractStore::insertHeader(const ContractDraft &draft, int year, in
         return o;
     if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
         return o;
+    if (BillOutcome o = confirmNewEntryCustomer(conn_, header.value(QStringLiteral("CusCode")).toString(), ctx_.operatorCode);
+        !o)
+        return o.atField(CFieldCustomer);
 
     insertNewSalesHeader(conn_, kTables, kContractBillCode, ctx_.operatorName, header, key);
     return BillOutcome::done();

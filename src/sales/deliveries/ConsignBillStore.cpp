@@ -117,6 +117,12 @@ BillOutcome ConsignBillStore::saveInTransaction(int year, int period, long long 
     return BillOutcome::done();
 }
 
+BillOutcome ConsignBillStore::confirmNewCustomer(const QVariantMap &header) const
+{
+    BillOutcome o = confirmNewEntryCustomer(conn_, header.value(QStringLiteral("cusCode")).toString(), ctx_.operatorCode);
+    return o ? o : o.atField(fields_.customer);
+}
+
 BillOutcome ConsignBillStore::judgeNewPeriod(const LockedPeriod &p) const
 {
     BillOutcome o = salesPeriodVerdict(p);

@@ -211,6 +211,10 @@ protected:
 
     // The operator's range on the stored header's customer (consignCustomerFlag).
     QueryCondition customerRangeFlag() const { return consignCustomerFlag(ctx_.operatorCode); }
+    // A new document's customer (the header's cusCode), typed or a source's,
+    // within the operator's new-entry range (confirmNewEntryCustomer), at
+    // the customer field.
+    BillOutcome confirmNewCustomer(const QVariantMap &header) const;
 
     // The writing steps of a save in one transaction: the sales periods
     // locked first (a stored document's and the new one, `year`/`period`,

@@ -24,13 +24,19 @@ DeliveryPicker::DeliveryPicker(const InvoiceKind &kind, bool cashNeedsReceivedMo
 {
 }
 
-std::pair<QString, QVariantList> DeliveryPicker::customerLookup(const Dialect &dialect) const
+std::pair<QString, QVariantList> DeliveryPicker::customerLookup(const Dialect &dialect,
+                                                                const std::optional<QueryCondition> &range) const
 {
     QString sql = QStringLiteral("SELECT DISTINCT cusCode, cusname FROM Xs_V_ConsignBill WHERE Checker <> '' AND ") +
                   leftToInvoiceCondition(dialect, QString());
     if (kind_.pickReturns)
         sql += QStringLiteral(" AND BillType = 1");
-    return {sql + QStringLiteral(" ORDER BY cusname"), {}};
+    QVariantList args;
+    if (range) {
+        sql += QStringLiteral(" AND cusCode IN (%1)").arg(range->sql);
+        args = range->args;
+    }
+    return {sql + QStringLiteral(" ORDER BY cusname"), args};
 }
 
 void DeliveryPicker::load(Connection &conn, const QString &customerCode, const QDate &date, bool cash)

@@ -1,6 +1,8 @@
 #pragma once
 #include "sales/invoices/Invoice.h"
 
+#include "core/QueryCondition.h"
+
 #include <QDate>
 #include <optional>
 
@@ -52,8 +54,11 @@ public:
     explicit DeliveryPicker(const InvoiceKind &kind, bool cashNeedsReceivedMoney = false);
 
     // Customers with something left to invoice for this kind, by name: the
-    // lookup of the customer field (SQL with its values).
-    std::pair<QString, QVariantList> customerLookup(const Dialect &dialect) const;
+    // lookup of the customer field (SQL with its values). With `range` (the
+    // codes a new invoice of the operator takes, operatorCodeRange) only
+    // those, as his typed customer and his invoice's save take them.
+    std::pair<QString, QVariantList> customerLookup(const Dialect &dialect,
+                                                    const std::optional<QueryCondition> &range = std::nullopt) const;
 
     // Runs the line query; every earlier selection is dropped. An empty
     // date matches every date.

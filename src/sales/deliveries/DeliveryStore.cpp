@@ -487,6 +487,8 @@ BillOutcome DeliveryStore::write(DeliveryDraft &draft, DeliverySaveMode mode, in
             return o;
         if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
             return o;
+        if (BillOutcome o = confirmNewCustomer(header); !o)
+            return o;
         takeNumberAndId(kDeliveryBillCode, header, number, id);
         header.insert(QStringLiteral("returnsource"), id);
         header.insert(QStringLiteral("OrderBillMainID"), orderId);

@@ -2,6 +2,7 @@
 #include "core/FieldChecks.h"
 
 #include "core/MessageSeam.h"
+#include "core/OperatorRange.h"
 #include "core/Session.h"
 #include "core/SetUpRows.h"
 #include "core/TextInputLayout.h"
@@ -88,7 +89,9 @@ void Xs_I_ChoiceConsign::createHeaderFields(const TextInputLayout &layout)
                     return;
             if (&field == LrText(0)) {
                 // The customers with something left to invoice, held for this opening only.
-                const auto [sql, args] = picker_.customerLookup(conn().dialect());
+                const auto [sql, args] = picker_.customerLookup(
+                    conn().dialect(), operatorCodeRange(conn(), kSalespersonScopeHelpCode,
+                                                        Session::current().ctx.Str_OperatorCode));
                 field.openLookup({std::nullopt, StoredQuery{sql, args}});
             } else {
                 field.openLookup();

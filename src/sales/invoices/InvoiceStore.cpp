@@ -388,6 +388,8 @@ BillOutcome InvoiceStore::insertHeader(const InvoiceDraft &draft, const PeriodRe
         return o;
     if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
         return o;
+    if (BillOutcome o = confirmNewEntryCustomer(conn_, draft.header.customerCode, ctx_.operatorCode); !o)
+        return o.atField(kind_.fields.customer);
 
     header.insert(QStringLiteral("ArAccCode"), rows.arAccount);
     // A typed value the header cannot hold fails before the counters.

@@ -106,9 +106,8 @@ void Xs_O_OrderList::afterReadyQuery(Connection &conn, const QueryCondition &)
 QueryCondition orderListReadyCondition(const QString &operatorCode, const QString &operatorName, int department)
 {
     // The platform's reminders count with the same conditions.
-    const PlatformOperator op{operatorCode.trimmed(), operatorName,
-                              department == kSalesDept ? QStringLiteral("1") : QString()};
-    const QueryCondition c = SalesPlatformQueries::seesAudit(op) ? SalesPlatformQueries::auditCondition()
+    const PlatformOperator op{operatorCode.trimmed(), operatorName, QString::number(department)};
+    const QueryCondition c = SalesPlatformQueries::seesAudit(op) ? SalesPlatformQueries::auditCondition(op)
                                                                  : SalesPlatformQueries::orderCondition(op);
     return {QStringLiteral(" WHERE ") + c.sql, c.args};
 }

@@ -144,7 +144,12 @@ QString storedDateText(const RecordSet &rs, QStringView column)
 
 std::optional<QString> answerRangeOf(Connection &conn, const QString &operatorCode)
 {
-    if (readOperatorDept(conn, operatorCode) == kBuyerDept)
+    return answerRangeOfDept(operatorCode, readOperatorDept(conn, operatorCode));
+}
+
+std::optional<QString> answerRangeOfDept(const QString &operatorCode, int operatorDept)
+{
+    if (operatorDept == kBuyerDept)
         return std::nullopt;
     return operatorCode;
 }

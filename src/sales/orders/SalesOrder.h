@@ -208,5 +208,7 @@ struct SalesOrderContext : DocumentContext {
 // read from `conn` (readOperatorDept): for an action whose caller holds no
 // context of his (a list's delete).
 std::optional<QString> answerRangeOf(Connection &conn, const QString &operatorCode);
+// The same for an operator whose department (readOperatorDept) is known.
+std::optional<QString> answerRangeOfDept(const QString &operatorCode, int operatorDept);
 
 } // namespace ly

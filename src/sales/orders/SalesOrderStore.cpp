@@ -503,6 +503,8 @@ BillOutcome SalesOrderStore::insertHeader(const SalesOrderDraft &draft, int year
         return o;
     if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
         return o;
+    if (BillOutcome o = confirmNewEntryCustomer(conn_, h.CusCode, ctx_.answerRange()); !o)
+        return o.atField(FieldCustomer);
 
     header.insert(QStringLiteral("Makerdate"), ctx_.businessDate);
     if (!h.CusCode.trimmed().isEmpty())

@@ -612,7 +612,7 @@ void Gy_CusDemand::PollReminders()
     if (n.audit) {
         if (*n.audit > 0) {
             TsLabelDj2->setText(QStringLiteral("你有%1个订单需审核！").arg(*n.audit));
-            Str_AuditCondi = platformWhere(SalesPlatformQueries::auditCondition());
+            Str_AuditCondi = platformWhere(SalesPlatformQueries::auditCondition(operator_));
             TsLabelDj2->setHidden(!TsLabelDj2->isHidden());
         } else {
             TsLabelDj2->setHidden(true);

@@ -1,6 +1,9 @@
 #include "sales/platform/SalesPlatformQueries.h"
 
+#include "core/AccountOptions.h"
 #include "core/OperatorDept.h"
+#include "core/OperatorRange.h"
+#include "sales/orders/SalesOrder.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
 
@@ -158,6 +161,24 @@ RecordSet SalesPlatformQueries::virtualStockOf(Connection &conn, const QString &
                       {model.trimmed()});
 }
 
+namespace {
+
+// The reminders open the quotation and order lists, which keep a salesperson
+// to the documents of his own customers (answerRangeOf): they count and list
+// only those, under the same term, `column` the documents' customer.
+QueryCondition withCustomerRange(QueryCondition c, const PlatformOperator &op, const QString &column)
+{
+    const std::optional<QString> rangeOf = answerRangeOfDept(op.code, leadingWholeNumber(op.deptCode));
+    if (!rangeOf)
+        return c;
+    const QueryCondition range = operatorCustomerCondition(column, *rangeOf);
+    c.sql = QStringLiteral("(%1) AND %2").arg(c.sql, range.sql);
+    c.args += range.args;
+    return c;
+}
+
+} // namespace
+
 QueryCondition SalesPlatformQueries::demandCondition(const PlatformOperator &op, QDate today, const QString &head,
                                                      const QString &line)
 {
@@ -165,25 +186,31 @@ QueryCondition SalesPlatformQueries::demandCondition(const PlatformOperator &op,
     const QString l = line + u'.';
     // A bound range on the header's date, which its index answers.
     const QString dates = QStringLiteral(" AND %1QuotationDate >= ? AND %1QuotationDate <= ?").arg(h);
+    const QString customer = h + QStringLiteral("CusCode");
     if (op.mode() == PlatformMode::Sales)
-        return {QStringLiteral("%1PersonCode = ? AND %2youbaojia = 1 AND (%2xs_ck = 0 OR %2xs_ck IS NULL)")
-                        .arg(h, l) +
-                    dates,
-                {op.code, today.addDays(-7), today}};
-    return {QStringLiteral("%1caigou = ? AND %1youbaojia = 0 AND (%1cg_ck = 0 OR %1cg_ck IS NULL)").arg(l) + dates,
-            {op.name.trimmed(), today.addDays(-7), today}};
+        return withCustomerRange(
+            {QStringLiteral("%1PersonCode = ? AND %2youbaojia = 1 AND (%2xs_ck = 0 OR %2xs_ck IS NULL)").arg(h, l) +
+                 dates,
+             {op.code, today.addDays(-7), today}},
+            op, customer);
+    return withCustomerRange(
+        {QStringLiteral("%1caigou = ? AND %1youbaojia = 0 AND (%1cg_ck = 0 OR %1cg_ck IS NULL)").arg(l) + dates,
+         {op.name.trimmed(), today.addDays(-7), today}},
+        op, customer);
 }
 
 QueryCondition SalesPlatformQueries::orderCondition(const PlatformOperator &op)
 {
+    const QString customer = QStringLiteral("a.CusCode");
     if (op.mode() == PlatformMode::Sales)
-        return {QStringLiteral("a.PersonCode = ? AND a.Xs_ck = 0"), {op.code}};
-    return {QStringLiteral("a.caigou = ? AND (a.Cg_ck = 0 OR a.Cg_ck IS NULL)"), {op.name.trimmed()}};
+        return withCustomerRange({QStringLiteral("a.PersonCode = ? AND a.Xs_ck = 0"), {op.code}}, op, customer);
+    return withCustomerRange({QStringLiteral("a.caigou = ? AND (a.Cg_ck = 0 OR a.Cg_ck IS NULL)"), {op.name.trimmed()}},
+                             op, customer);
 }
 
-QueryCondition SalesPlatformQueries::auditCondition()
+QueryCondition SalesPlatformQueries::auditCondition(const PlatformOperator &op)
 {
-    return {QStringLiteral("a.Checker = '' AND a.caigouhuifu = 0"), {}};
+    return withCustomerRange({QStringLiteral("a.Checker = '' AND a.caigouhuifu = 0"), {}}, op, QStringLiteral("a.CusCode"));
 }
 
 long long SalesPlatformQueries::countDemand(Connection &conn, const PlatformOperator &op, QDate today)
@@ -203,9 +230,9 @@ long long SalesPlatformQueries::countOrders(Connection &conn, const PlatformOper
     return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillMain a WHERE ") + c.sql, c.args).toLongLong();
 }
 
-long long SalesPlatformQueries::countAudit(Connection &conn)
+long long SalesPlatformQueries::countAudit(Connection &conn, const PlatformOperator &op)
 {
-    const QueryCondition c = auditCondition();
+    const QueryCondition c = auditCondition(op);
     return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillMain a WHERE ") + c.sql, c.args).toLongLong();
 }
 
@@ -215,7 +242,7 @@ ReminderCounts SalesPlatformQueries::poll(Connection &conn, const PlatformOperat
     r.demand = countDemand(conn, op, today);
     r.orders = countOrders(conn, op);
     if (seesAudit(op))
-        r.audit = countAudit(conn);
+        r.audit = countAudit(conn, op);
     return r;
 }
 

@@ -80,13 +80,15 @@ public:
     static QueryCondition demandCondition(const PlatformOperator &op, QDate today, const QString &head,
                                           const QString &line);
     // Orders (alias a on XS_OrderBillMain and on Xs_V_OrderBill alike).
+    // Each keeps a salesperson to his own customers' documents, as the
+    // lists they open do (answerRangeOf; `head` names the customer column).
     static QueryCondition orderCondition(const PlatformOperator &op);
-    static QueryCondition auditCondition();
+    static QueryCondition auditCondition(const PlatformOperator &op);
     static bool seesAudit(const PlatformOperator &op) { return op.code == u"000"; }
 
     static long long countDemand(Connection &conn, const PlatformOperator &op, QDate today);
     static long long countOrders(Connection &conn, const PlatformOperator &op);
-    static long long countAudit(Connection &conn);
+    static long long countAudit(Connection &conn, const PlatformOperator &op);
     static ReminderCounts poll(Connection &conn, const PlatformOperator &op, QDate today);
 
     // The counted quotation lines as the demand click lists them (the view).

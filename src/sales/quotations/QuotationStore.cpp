@@ -3,6 +3,7 @@
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
+#include "core/OperatorRange.h"
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "db/BulkRows.h"
@@ -211,6 +212,9 @@ BillOutcome insertHeader(Connection &conn, const SalesOrderContext &ctx, const K
         return o.atField(QFieldDate);
     if (BillOutcome o = confirmKeptRows(conn, kept); !o)
         return o;
+    if (BillOutcome o = confirmNewEntryCustomer(conn, header.value(QStringLiteral("CusCode")).toString(), ctx.answerRange());
+        !o)
+        return o.atField(QFieldCustomer);
     insertNewSalesHeader(conn, kTables, kQuotationBillCode, ctx.operatorName, header, key);
     return BillOutcome::done();
 }

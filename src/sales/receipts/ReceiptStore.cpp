@@ -295,6 +295,11 @@ BillOutcome ReceiptStore::checkAndWrite(ReceiptDraft &d)
             return o;
         if (BillOutcome o = confirmKeptRows(conn_, d.kept); !o)
             return o;
+        // Whatever filled its customer in, a new receipt names one the
+        // operator's new entry takes (the customer field is 3).
+        if (isNew)
+            if (BillOutcome o = confirmNewEntryCustomer(conn_, d.customerCode, ctx_.operatorCode); !o)
+                return o.atField(3);
         // A new receipt's number is the one it takes below.
         QVariantMap row = receiptValues(d, isNew ? QString() : saved.number, m, period, date);
         if (isNew) {

@@ -316,6 +316,8 @@ BillOutcome ReturnStore::write(ReturnDraft &draft, ReturnSaveMode mode, int year
             return o;
         if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
             return o;
+        if (BillOutcome o = confirmNewCustomer(header); !o)
+            return o;
         takeNumberAndId(kReturnBillCode, header, number, id);
         header.insert(QStringLiteral("OrderBillMainID"), source.isSet() ? source.orderId : 0);
         header.insert(QStringLiteral("OrderCode"), source.isSet() ? source.orderCode : QString());

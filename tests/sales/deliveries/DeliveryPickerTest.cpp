@@ -107,6 +107,14 @@ TEST_F(DbDeliveryPicker, SettlementKindAndDateChooseTheLinesOffered)
     ly::RecordSet rs = conn().query(sql, args);
     ASSERT_EQ(rs.recordCount(), 1);
     EXPECT_EQ(rs.trimmed(u"cusname"), QStringLiteral("深圳华强电子"));
+    // Kept to the codes the operator's new invoice takes, as the lookup of
+    // a salesperson's customers gives them.
+    for (const auto &[taken, rows] : {std::pair{"C001", 1}, std::pair{"C002", 0}}) {
+        const auto [kept, keptArgs] = p.customerLookup(
+            conn().dialect(), ly::QueryCondition{QStringLiteral("SELECT CusCode FROM Gy_Customer WHERE CusCode = ?"),
+                                                 {QString::fromLatin1(taken)}});
+        EXPECT_EQ(conn().query(kept, keptArgs).recordCount(), rows) << taken;
+    }
 }
 
 TEST_F(DbDeliveryPicker, OnePickKeepsToOneCurrencyAndRate)

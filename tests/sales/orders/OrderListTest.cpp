@@ -432,6 +432,8 @@ TEST_F(DbOrderList, DepartmentAndSalespersonAreCheckedAndCompareTheirCodes)
 // purchasing (anyone else); an empty condition lists and marks nothing.
 TEST_F(DbOrderList, ReadyConditionMarksTheOrdersViewedByDepartment)
 {
+    // The salesperson's order is of his own customer, as his list shows him.
+    giveCustomer(QStringLiteral("C001"), QStringLiteral("002"));
     const long long own = order(QStringLiteral("PI-S"), {QStringLiteral("M001"), QStringLiteral("M002")},
                                 QStringLiteral("2024-04-15"),
                                 {{QStringLiteral("PersonCode"), QStringLiteral("002")},

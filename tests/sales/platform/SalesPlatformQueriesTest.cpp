@@ -3,6 +3,7 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "sales/orders/OrderList.h"
+#include "sales/quotations/QuotationList.h"
 #include "sales/platform/SalesPlatformQueries.h"
 #include "widgets/Grid.h"
 
@@ -45,6 +46,9 @@ protected:
         for (const auto &[code, name, dept] : {std::tuple{"002", "李丽", "1"}, std::tuple{"003", "王采购", "2"}})
             conn().execute(QStringLiteral("INSERT INTO Gy_Person (PersonCode, PersonName, DeptCode) VALUES (?, ?, ?)"),
                            {QString::fromUtf8(code), QString::fromUtf8(name), QString::fromUtf8(dept)});
+        // The salesperson's documents are of his own customer, whose
+        // documents his lists show him.
+        giveCustomer(QStringLiteral("C001"), QStringLiteral("002"));
     }
 
     void virtualLine(long long id, const QString &model)
@@ -214,6 +218,66 @@ TEST_F(DbSalesPlatformQueries, OrderAndAuditCounts)
     EXPECT_EQ(SalesPlatformQueries::countOrders(conn(), sales), 3);
     EXPECT_EQ(SalesPlatformQueries::countOrders(conn(), buyer), 1);
     EXPECT_EQ(SalesPlatformQueries::poll(conn(), sales, today).audit, std::nullopt);
+    EXPECT_EQ(SalesPlatformQueries::poll(conn(), boss, today).audit, 2);
+}
+
+// The reminders count, and the lists they open show, only the documents of
+// the salesperson's own customers, as his quotation and order lists keep to
+// them: his own quotation or order of another salesperson's customer is in
+// neither; a buyer's answers and management's audit count every customer's.
+TEST_F(DbSalesPlatformQueries, RemindersKeepASalespersonToHisOwnCustomersDocuments)
+{
+    giveCustomer(QStringLiteral("C002"), QStringLiteral("005"));
+    const PlatformOperator sales{QStringLiteral("002"), QStringLiteral("李丽"), QStringLiteral("1")};
+    const PlatformOperator buyer{QStringLiteral("003"), QStringLiteral("王采购"), QStringLiteral("2")};
+    const PlatformOperator boss{QStringLiteral("000"), QStringLiteral("管理员"), QString()};
+    const auto customer = [this](const char *table, const char *idColumn, long long id, const char *code) {
+        conn().execute(QStringLiteral("UPDATE %1 SET CusCode = ? WHERE %2 = ?")
+                           .arg(QString::fromLatin1(table), QString::fromLatin1(idColumn)),
+                       {QString::fromLatin1(code), id});
+    };
+    const long long ownQuote = quotationLine(1, "002", today, {{"youbaojia", 1}});
+    customer("XS_QuotationMain", "QuotationMainId", ownQuote, "C001");
+    const long long otherQuote = quotationLine(2, "002", today, {{"youbaojia", 1}});
+    customer("XS_QuotationMain", "QuotationMainId", otherQuote, "C002");
+    const long long answered = quotationLine(3, "", today, {{"youbaojia", 0}, {"caigou", "王采购"}});
+    customer("XS_QuotationMain", "QuotationMainId", answered, "C002");
+    const auto order = [&](const char *code) {
+        const long long id = saveNew();
+        conn().updateRow(QStringLiteral("XS_OrderBillMain"), {{"OrderBillMainId", id}},
+                         {{"PersonCode", "002"}, {"Xs_ck", 0}, {"caigou", "王采购"}});
+        customer("XS_OrderBillMain", "OrderBillMainId", id, code);
+        return id;
+    };
+    const long long ownOrder = order("C001");
+    const long long otherOrder = order("C002");
+
+    // The documents a list of view `view` opened with condition `c` shows.
+    const auto shown = [this](const QString &view, const char *idColumn, const QueryCondition &c) {
+        std::set<long long> out;
+        const RecordSet rs = conn().query(
+            QStringLiteral("SELECT DISTINCT a.%1 FROM %2 a WHERE ").arg(QString::fromLatin1(idColumn), view) + c.sql, c.args);
+        for (int r = 0; r < rs.recordCount(); ++r)
+            out.insert(rs.toInt64(r, 0));
+        return out;
+    };
+    const QString quotations = Xs_Q_QuotationList::quotationListDesign().source;
+    const QString orders = Xs_O_OrderList::orderListDesign().source;
+    const auto demand = [&](const PlatformOperator &op) {
+        return shown(quotations, "QuotationMainId",
+                     SalesPlatformQueries::demandCondition(op, today, QStringLiteral("a"), QStringLiteral("a")));
+    };
+    EXPECT_EQ(demand(sales), std::set<long long>{ownQuote});
+    EXPECT_EQ(SalesPlatformQueries::countDemand(conn(), sales, today), 1);
+    EXPECT_EQ(demand(buyer), std::set<long long>{answered});
+    EXPECT_EQ(SalesPlatformQueries::countDemand(conn(), buyer, today), 1);
+    EXPECT_EQ(shown(orders, "OrderBillMainId", SalesPlatformQueries::orderCondition(sales)), std::set<long long>{ownOrder});
+    EXPECT_EQ(SalesPlatformQueries::countOrders(conn(), sales), 1);
+    EXPECT_EQ(shown(orders, "OrderBillMainId", SalesPlatformQueries::orderCondition(buyer)),
+              (std::set<long long>{ownOrder, otherOrder}));
+    EXPECT_EQ(SalesPlatformQueries::countOrders(conn(), buyer), 2);
+    EXPECT_EQ(shown(orders, "OrderBillMainId", SalesPlatformQueries::auditCondition(boss)),
+              (std::set<long long>{ownOrder, otherOrder}));
     EXPECT_EQ(SalesPlatformQueries::poll(conn(), boss, today).audit, 2);
 }
 

@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "sales/platform/Gy_CusDemand.h"
+#include "sales/platform/SalesPlatformQueries.h"
 #include "templates/DocumentEntryGrid.h"
 #include "templates/ListWindow.h"
 #include "support/ScriptedResponder.h"
@@ -28,6 +29,8 @@ protected:
         Connection &c = conn();
         c.insertRow(QStringLiteral("Gy_Department"), {{"DeptCode", "1"}, {"DeptName", "销售部"}});
         c.execute(QStringLiteral("INSERT INTO Gy_Person (PersonCode, PersonName, DeptCode) VALUES ('002', '李丽', '1')"));
+        // The salesperson's documents are of his own customer, as his lists show him.
+        giveCustomer(QStringLiteral("C001"), QStringLiteral("002"));
         c.insertRow(QStringLiteral("gy_warehouse"), {{"WhCode", "01"}, {"WhName", "深圳仓"}});
         c.insertRow(QStringLiteral("Kf_NowQuan"), {{"WhCode", "01"}, {"MArea", ""}, {"MNumber", "M001"},
                                                    {"BatchNum", "2301"}, {"EndQuan", "5"}});
@@ -186,7 +189,10 @@ TEST_F(DbSalesPlatformWindow, PollShowsTheCounts)
     EXPECT_EQ(w.TsLabelDj->text(), "你没有客户需求！");
     EXPECT_FALSE(w.TsLabelDj->isHidden());
     EXPECT_TRUE(w.TsLabelDj2->isHidden());
-    EXPECT_EQ(w.Str_OrderCondi.sql, " WHERE a.PersonCode = ? AND a.Xs_ck = 0");
+    const QueryCondition counted =
+        SalesPlatformQueries::orderCondition({QStringLiteral("002"), QStringLiteral("李丽"), QStringLiteral("1")});
+    EXPECT_EQ(w.Str_OrderCondi.sql, QStringLiteral(" WHERE ") + counted.sql);
+    EXPECT_EQ(w.Str_OrderCondi.args, counted.args);
     w.pollNow();
     EXPECT_FALSE(w.TsLabelDj1->isHidden());
     EXPECT_TRUE(responder_->texts().isEmpty());
@@ -238,7 +244,7 @@ TEST_F(DbSalesPlatformWindow, PromptClicksOpenTheCountedRows)
     auto *orders = registry_.existing<FakeList>(QStringLiteral("Xs_O_OrderList"));
     ASSERT_NE(orders, nullptr);
     ASSERT_TRUE(orders->ready.has_value());
-    EXPECT_EQ(orders->ready->args, QVariantList({QStringLiteral("002")}));
+    EXPECT_EQ(orders->ready->args, w.Str_OrderCondi.args);
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(DISTINCT OrderBillMainId) FROM Xs_V_OrderBill a") +
                                 orders->ready->sql,
                             orders->ready->args)
