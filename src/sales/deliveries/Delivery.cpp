@@ -33,11 +33,10 @@ QString settledByCashCondition(const QString &line)
 {
     // The flag alone may be a write-off's, settled on a part of the money
     // with the rest still owed; a cash audit that settled the line marks its
-    // own link as well. The links are looked up as one set, not once for
-    // every line a report sums (both engines read it once and hash it).
-    return QStringLiteral("(%1.settleallflag = 1 AND (%1.ConsignBillMainID, %1.ConsignBillSubID) IN "
-                          "(SELECT k.ConsignBillMainID, k.ConsignBillSubID FROM Xs_Invoice_Consign k "
-                          "WHERE k.SettleSet = 1))")
+    // own link as well.
+    return QStringLiteral("(%1.settleallflag = 1 AND EXISTS (SELECT 1 FROM Xs_Invoice_Consign k "
+                          "WHERE k.ConsignBillMainID = %1.ConsignBillMainID AND k.ConsignBillSubID = %1.ConsignBillSubID "
+                          "AND k.SettleSet = 1))")
         .arg(line);
 }
 
