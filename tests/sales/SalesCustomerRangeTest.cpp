@@ -28,6 +28,8 @@
 #include "sales/receipts/ReceiptStore.h"
 #include "sales/receipts/WriteOff.h"
 #include "sales/returns/ReturnActions.h"
+#include "sales/returns/ReturnSourceReader.h"
+#include "sales/deliveries/DeliveryStore.h"
 #include "sales/contracts/ContractWindow.h"
 #include "sales/deliveries/DeliveryWindow.h"
 #include "sales/invoices/InvoiceWindow.h"
@@ -711,6 +713,45 @@ TEST_F(DbSalesCustomerRangeWriteOff, ASourceLookupOffersOnlyTheSourcesOfTheSales
         EXPECT_FALSE(offers(kOut)) << l.help;
         EXPECT_TRUE(offers(kIn)) << l.help;
         EXPECT_TRUE(offers(QStringLiteral("001"))) << l.help;
+    }
+}
+
+// A source typed by its number into a new document is one the salesperson
+// cannot pick when its customer is another's: the delivery's fill from an
+// order and the return's from a delivery tell it as no such source, and
+// fill nothing; the customer's salesperson fills from it.
+TEST_F(DbSalesCustomerRangeWriteOff, ASourceTypedByItsNumberFillsOnlyFromTheSalespersonsCustomers)
+{
+    const long long delivery = auditedDelivery({QStringLiteral("M001")});
+    const QString orderCode =
+        value(QStringLiteral("SELECT o.OrderCode FROM Xs_ConsignBillMain c JOIN XS_OrderBillMain o "
+                             "ON o.OrderBillMainId = c.OrderBillMainID WHERE c.ConsignBillMainID = ?"),
+              {delivery})
+            .toString()
+            .trimmed();
+    const QString deliveryCode =
+        value(QStringLiteral("SELECT ConsignCode FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"), {delivery})
+            .toString()
+            .trimmed();
+    ASSERT_FALSE(orderCode.isEmpty());
+    for (const QString &op : {kOut, kIn}) {
+        SCOPED_TRACE(op.toStdString());
+        DeliveryContext ctx;
+        ctx.operatorCode = op;
+        ctx.businessDate = QDate(2024, 4, 15);
+        DeliveryDraft d;
+        const BillOutcome filled = DeliveryStore(conn(), ctx).fillFromOrder(orderCode, d);
+        const ReturnFill back = ReturnSourceReader(conn(), ctx).read(deliveryCode);
+        if (op == kOut) {
+            EXPECT_EQ(filled.message, kDeliveryNoOrder);
+            EXPECT_EQ(d.header.fieldText(DlvCustomer), QString());
+            EXPECT_EQ(back.outcome.message, kReturnNoDelivery);
+        } else {
+            // (The delivery took every line of the order: its header fills.)
+            EXPECT_TRUE(filled) << filled.message.toStdString();
+            EXPECT_FALSE(d.header.fieldText(DlvCustomer).isEmpty());
+            EXPECT_TRUE(back.outcome) << back.outcome.message.toStdString();
+        }
     }
 }
 

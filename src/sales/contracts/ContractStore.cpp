@@ -420,11 +420,14 @@ BillOutcome ContractStore::remove(long long id, const QString &right)
 
 // ---------------------------------------------------------------- fill
 
-BillOutcome fillContractFromQuotation(Connection &conn, const QString &quotationCode, ContractDraft &draft)
+BillOutcome fillContractFromQuotation(Connection &conn, const QString &quotationCode, ContractDraft &draft,
+                                      const QString &operatorCode)
 {
-    RecordSet rs = conn.query(QStringLiteral("SELECT * FROM Xs_V_Quotation WHERE QuotationCode = ? "
-                                             "ORDER BY QuotationMainID, QuotationSubId"),
-                              {quotationCode.trimmed()});
+    const QueryCondition range = operatorCustomerCondition(QStringLiteral("CusCode"), operatorCode);
+    RecordSet rs = conn.query(QStringLiteral("SELECT * FROM Xs_V_Quotation WHERE QuotationCode = ? AND %1 "
+                                             "ORDER BY QuotationMainID, QuotationSubId")
+                                  .arg(range.sql),
+                              QVariantList{quotationCode.trimmed()} + range.args);
     if (rs.recordCount() == 0)
         return BillOutcome::told(kQuotationMissingMessage).atField(CFieldQuotation);
     rs.moveFirst();

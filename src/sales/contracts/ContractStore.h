@@ -87,7 +87,10 @@ private:
 // Refused with kQuotationMissingMessage or kQuotationNotOpenMessage
 // (information icon) leaving `draft` untouched: the window then starts a new
 // contract, or in the edit state empties only the quotation field.
-BillOutcome fillContractFromQuotation(Connection &conn, const QString &quotationCode, ContractDraft &draft);
+// A quotation of a customer outside the range of `operatorCode` is one he
+// cannot pick: told as no such quotation.
+BillOutcome fillContractFromQuotation(Connection &conn, const QString &quotationCode, ContractDraft &draft,
+                                      const QString &operatorCode = {});
 // What that fill writes that the quotation keeps without a key (its
 // department, payment terms and transport way): another workstation may have
 // deleted those rows, and the save asks them again.

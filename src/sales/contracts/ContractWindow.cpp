@@ -120,7 +120,7 @@ void Xs_C_Contract::headerFieldAction(int index)
 void Xs_C_Contract::ImportQuotation()
 {
     ContractDraft d = draft();
-    const BillOutcome outcome = fillContractFromQuotation(conn(), headerText(CFieldQuotation), d);
+    const BillOutcome outcome = fillContractFromQuotation(conn(), headerText(CFieldQuotation), d, ctx_.operatorCode);
     if (!outcome) {
         ShowMsg(outcome.message, MsgOk, IconInformation);
         // A contract being edited keeps what it holds and only loses the

@@ -181,14 +181,17 @@ BillOutcome DeliveryStore::fillFromOrder(const QString &orderCode, DeliveryDraft
 {
     // The header once, then the lines with their own columns only: each row
     // of the view repeats the order's header, and every value read is one
-    // more to copy.
+    // more to copy. An order of a customer outside the operator's range is
+    // one he cannot pick: told as no such order.
+    const QueryCondition sourceRange = operatorCustomerCondition(QStringLiteral("CusCode"), ctx_.operatorCode);
     RecordSet rs = conn_.query(
         QStringLiteral("SELECT OrderBillMainId, OrderCode, Closer, Checker, SellTypeName, SellTypeCode, CusName, "
                        "CusCode, DeptName, DeptCode, PersonName, PersonCode, TransferWayName, TransferWayCode, "
                        "PayName, PayCode, ConsignAddress, ForeignCurrName, ForeignCurrCode, exchrate, ConVertFlag, "
                        "Remark, linkmanName, BillTo, ShipTo, kehudd, ShouKuanName, ShouKuanCode "
-                       "FROM Xs_V_OrderBill WHERE OrderCode = ? ORDER BY OrderBillMainId, OrderBillSubId LIMIT 1"),
-        {orderCode.trimmed()});
+                       "FROM Xs_V_OrderBill WHERE OrderCode = ? AND %1 ORDER BY OrderBillMainId, OrderBillSubId LIMIT 1")
+            .arg(sourceRange.sql),
+        QVariantList{orderCode.trimmed()} + sourceRange.args);
     if (rs.recordCount() == 0)
         return BillOutcome::told(kDeliveryNoOrder).atField(DlvOrder);
     rs.moveFirst();

@@ -1,5 +1,7 @@
 #include "sales/orders/SalesOrderImport.h"
 
+#include "core/OperatorRange.h"
+
 #include "db/Connection.h"
 #include "sales/SalesDocumentRead.h"
 
@@ -44,13 +46,18 @@ bool usable(const RecordSet &rs)
 
 } // namespace
 
-SalesOrderImport::SalesOrderImport(Connection &conn) : conn_(conn) {}
+SalesOrderImport::SalesOrderImport(Connection &conn, std::optional<QString> rangeOf)
+    : conn_(conn), rangeOf_(std::move(rangeOf))
+{
+}
 
 BillOutcome SalesOrderImport::importQuotation(const QString &quotationCode, SalesOrderDraft &draft)
 {
-    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Xs_V_Quotation WHERE QuotationCode = ? "
-                                              "ORDER BY QuotationMainId, QuotationSubId"),
-                               {quotationCode.trimmed()});
+    const QueryCondition range = operatorCustomerFlag(QStringLiteral("CusCode"), rangeOf_);
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Xs_V_Quotation WHERE QuotationCode = ? AND (%1) = 1 "
+                                              "ORDER BY QuotationMainId, QuotationSubId")
+                                   .arg(range.sql),
+                               QVariantList{quotationCode.trimmed()} + range.args);
     if (rs.recordCount() == 0)
         return BillOutcome::refused(QStringLiteral("此报价单号不存在!"), IconInformation);
     rs.moveFirst();
@@ -88,9 +95,11 @@ BillOutcome SalesOrderImport::importQuotation(const QString &quotationCode, Sale
 
 BillOutcome SalesOrderImport::importContract(const QString &contractCode, SalesOrderDraft &draft)
 {
-    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Xs_V_Contract WHERE ContractCode = ? "
-                                              "ORDER BY ContractMainId, ContractSubId"),
-                               {contractCode.trimmed()});
+    const QueryCondition range = operatorCustomerFlag(QStringLiteral("CusCode"), rangeOf_);
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Xs_V_Contract WHERE ContractCode = ? AND (%1) = 1 "
+                                              "ORDER BY ContractMainId, ContractSubId")
+                                   .arg(range.sql),
+                               QVariantList{contractCode.trimmed()} + range.args);
     if (rs.recordCount() == 0)
         return BillOutcome::refused(QStringLiteral("此合同号不存在!"), IconInformation);
     rs.moveFirst();

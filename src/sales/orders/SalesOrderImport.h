@@ -1,6 +1,8 @@
 #pragma once
 #include "sales/orders/SalesOrder.h"
 
+#include <optional>
+
 namespace ly {
 
 class Connection;
@@ -14,7 +16,10 @@ class Connection;
 // is left as it was; the window shows the message and starts a new order.
 class SalesOrderImport {
 public:
-    explicit SalesOrderImport(Connection &conn);
+    // `rangeOf`: the operator whose customer range the source must be in
+    // (SalesOrderContext::answerRange); a source outside it is one he cannot
+    // pick, told as no such source. None: every source.
+    explicit SalesOrderImport(Connection &conn, std::optional<QString> rangeOf = std::nullopt);
 
     // Refusals: "此报价单号不存在!", "此报价单已经被关闭或未被审核!".
     BillOutcome importQuotation(const QString &quotationCode, SalesOrderDraft &draft);
@@ -27,6 +32,7 @@ public:
 
 private:
     Connection &conn_;
+    std::optional<QString> rangeOf_;
 };
 
 } // namespace ly

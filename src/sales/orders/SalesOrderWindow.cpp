@@ -254,7 +254,7 @@ void Xs_O_OrderBill::headerFieldAction(int index)
 void Xs_O_OrderBill::importSource(int index)
 {
     SalesOrderDraft d = draft();
-    SalesOrderImport import(conn());
+    SalesOrderImport import(conn(), ctx_.answerRange());
     const QString number = headerText(index);
     const BillOutcome outcome =
         index == FieldQuotation ? import.importQuotation(number, d) : import.importContract(number, d);

@@ -1,5 +1,6 @@
 #include "sales/returns/ReturnSourceReader.h"
 
+#include "core/OperatorRange.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
 #include "sales/returns/ReturnLinePrices.h"
@@ -56,8 +57,12 @@ ReturnSourceReader::ReturnSourceReader(Connection &conn, const ReturnContext &ct
 ReturnFill ReturnSourceReader::read(const QString &deliveryCode, long long returnId)
 {
     ReturnFill f;
-    RecordSet rs = conn_.query(sourceLines(conn_.dialect()) + QStringLiteral("ORDER BY v.ConsignBillMainID, v.ConsignBillSubID"),
-                               {returnId, deliveryCode.trimmed()});
+    // A delivery of a customer outside the operator's range is one he cannot
+    // pick: told as no such delivery.
+    const QueryCondition sourceRange = operatorCustomerCondition(QStringLiteral("v.cusCode"), ctx_.operatorCode);
+    RecordSet rs = conn_.query(sourceLines(conn_.dialect()) +
+                                   QStringLiteral("AND %1 ORDER BY v.ConsignBillMainID, v.ConsignBillSubID").arg(sourceRange.sql),
+                               QVariantList{returnId, deliveryCode.trimmed()} + sourceRange.args);
     if (rs.recordCount() == 0) {
         f.outcome = BillOutcome::told(kReturnNoDelivery).atField(RetSource);
         return f;

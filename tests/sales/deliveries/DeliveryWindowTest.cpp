@@ -194,6 +194,7 @@ TEST_F(DbDeliveryWindow, ADeliveryIsFilledFromAnOrderSavedAuditedUnauditedReceip
 
 TEST_F(DbDeliveryWindow, AnOrderThatCannotBeDeliveredStartsANewDelivery)
 {
+    giveCustomer(QStringLiteral("C001"), QStringLiteral("002"));
     const long long unaudited = saveNew();
     Xs_C_ConsignBill &w = open({});
     ui->answer(ResultOk);
