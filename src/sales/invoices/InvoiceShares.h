@@ -17,14 +17,14 @@ namespace ly {
 // on file stand for, or its whole amount once they take all it may be
 // invoiced for, one of them in another currency, and they are worth it
 // (LineParts): parts in another currency never add up to a whole exactly,
-// however each rounded. An order line
-// holds, of each of its lines in the order's currency, what that line
-// holds, of a line in another currency its parts in the order's, completed
-// the same way once all that was ordered is invoiced. Money received by
-// cash invoices is what their parts stand for, and all the line holds
-// where cash invoices alone take it. Judged from the whole set, a figure is
-// the same whatever order the invoices were audited, unaudited and voided
-// in; each posting moves a line by the change of what it holds.
+// however each is rounded. An order line holds, of each of its lines in the
+// order's currency, what that line holds, of a line in another currency
+// what its parts stand for in the order's, completed the same way once all
+// that was ordered is invoiced. Money received by cash invoices is what
+// their parts stand for, and all the line holds where cash invoices alone
+// take it. Judged from the whole set, a figure is the same whatever order
+// the invoices were audited, unaudited and voided in; each posting moves a
+// line by the change of what it holds.
 
 using InvoicedLineKey = std::pair<long long, long long>; // the delivery (or return), its line
 using InvoicedOrderLineKey = std::pair<long long, long long>; // the order, its line

@@ -10,6 +10,7 @@
 #include "sales/invoices/SalesTotalsFixture.h"
 
 #include "db/Catalog.h"
+#include "db/UpgradeSteps.h"
 #include "sales/deliveries/DeliveryLineRules.h"
 #include "sales/returns/ReturnActions.h"
 #include "sales/returns/ReturnLineRules.h"
@@ -611,6 +612,14 @@ TEST_F(DbSalesRandomRun, EveryTotalIsItsRecomputationAfterEveryStepOfRandomDocum
                    << differ.join(u'\n').toStdString() << "\nsteps:\n"
                    << log.join(u'\n').toStdString();
         }
+        // The upgrade's step judges the totals as the postings do: on the
+        // set the run left it finds nothing to correct.
+        long long corrected = 0;
+        for (const ly::UpgradeStepDef &step : ly::upgradeSteps(ly::Catalog::accountSet()))
+            if (step.version == 92)
+                for (const QString &statement : step.statements)
+                    corrected += conn().execute(statement);
+        EXPECT_EQ(corrected, 0) << "seed " << seed << "\n" << log.join(u'\n').toStdString();
     }
 }
 
