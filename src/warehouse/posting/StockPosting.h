@@ -129,8 +129,9 @@ struct StoredDocument {
 };
 
 // A place (or a batch) a save would leave short: what it held before the
-// save (a batch: what its source lines still had to give out) and the
-// save's lines that lower it, by lineNo in order.
+// save (a batch: what it had to give, its sources' room and what it held
+// beyond them, which is what its stock shows) and the save's lines that
+// lower it, by lineNo in order.
 struct StockShortfall {
     QString material;
     Decimal available;
