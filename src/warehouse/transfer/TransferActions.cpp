@@ -67,7 +67,7 @@ BillOutcome TransferStore::remove(long long id)
             StockPosting issue(conn_, issueRule());
             StockPosting receipt(conn_, receiptRule());
             lockSides(conn_, issue, issuePlaces, receipt, receiptPlaces);
-            issue.lockBatchSources(stored.issue.warehouse, stored.issue.lines);
+            lockSideBatches(issue, issuePlaces, receipt, receiptPlaces);
             if (stored.receipt.found)
                 if (BillOutcome o = guardAllReceiptLines(stored); !o)
                     return o;

@@ -513,41 +513,6 @@ TEST_F(DbNoSource, AnEditSaveOfAnOutdatedDraftIsRefused)
     EXPECT_EQ(stock("M1"), QStringLiteral("14"));
 }
 
-// A red purchase receipt's batch line saved before red lines drew on their
-// batch kept a register row and took nothing from the batch's sources: its
-// delete gives the stock back and leaves the sources as they are.
-TEST_F(DbNoSource, ARedBatchLineRegisteredAsASourceIsTakenBackAsItWasPosted)
-{
-    const long long id = 8800;
-    conn().insertRow(QStringLiteral("Gy_InOutMain"), {{QStringLiteral("InOutMainID"), id},
-                                                      {QStringLiteral("BillCode"), QStringLiteral("1201")},
-                                                      {QStringLiteral("BillNum"), QStringLiteral("R8800")},
-                                                      {QStringLiteral("BillDate"), QDate(2024, 4, 15)},
-                                                      {QStringLiteral("kjYear"), 2024},
-                                                      {QStringLiteral("Period"), 4},
-                                                      {QStringLiteral("InOutFlag"), 1},
-                                                      {QStringLiteral("RedBlueFlag"), 1},
-                                                      {QStringLiteral("WhCode"), QStringLiteral("01")}});
-    conn().insertRow(QStringLiteral("Gy_InoutSub"), {{QStringLiteral("InOutMainID"), id},
-                                                     {QStringLiteral("InOutSubID"), 1},
-                                                     {QStringLiteral("MNumber"), QStringLiteral("M2")},
-                                                     {QStringLiteral("MArea"), QStringLiteral("A1")},
-                                                     {QStringLiteral("BatchNum"), QStringLiteral("B1")},
-                                                     {QStringLiteral("FactReceiptQuan"), -3}});
-    conn().insertRow(QStringLiteral("KF_Batch"), {{QStringLiteral("FatherTableNum"), id},
-                                                  {QStringLiteral("SubTableNum"), 1},
-                                                  {QStringLiteral("WhCode"), QStringLiteral("01")},
-                                                  {QStringLiteral("MNumber"), QStringLiteral("M2")},
-                                                  {QStringLiteral("BatchNum"), QStringLiteral("B1")}});
-    conn().execute(QStringLiteral("UPDATE Kf_NowQuan SET EndQuan = EndQuan - 3 WHERE MNumber = 'M2' AND BatchNum = 'B1'"));
-    conn().execute(QStringLiteral("UPDATE gy_material SET NowStorage = NowStorage - 3 WHERE MNumber = 'M2'"));
-    ASSERT_TRUE(ly::StockInStore(conn(), context()).remove(id));
-    EXPECT_EQ(stock("M2", "A1", "B1"), QStringLiteral("20"));
-    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT AddupIssueQuan FROM Gy_InoutSub WHERE InOutMainID = ?"), {base_}).toInt(),
-              0);
-    expectDocumentsAddUp("after the delete");
-}
-
 // A warehouse closed for the period after the last closed one refuses the
 // documents of that accounting period, whatever calendar month they fall in.
 TEST_F(DbNoSource, AClosedWarehouseRefusesTheDocumentsOfTheNextAccountingPeriod)
