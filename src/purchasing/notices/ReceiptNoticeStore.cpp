@@ -375,9 +375,9 @@ BillOutcome judgeNoticeForChange(const StoredNoticeRows &stored, const NoticeKin
     if (!stored.inOperatorRange)
         return BillOutcome::refused(kWarehouseOutOfRangeMessage);
     if (!stored.checker.isEmpty())
-        return BillOutcome::told(kNoticeAuditedMessage);
+        return BillOutcome::told(kNoticeAuditedMessage).as(BillOutcome::Refusal::Audited);
     if (!stored.posted.isEmpty())
-        return BillOutcome::told(kNoticePostedMessage);
+        return BillOutcome::told(kNoticePostedMessage).as(BillOutcome::Refusal::Posted);
     if (stored.usedByStock)
         return BillOutcome::told(kind.usedByStockMessage);
     return noticePeriodVerdict(stored.period, kind);
@@ -555,7 +555,8 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
 BillOutcome ReceiptNoticeStore::remove(long long id)
 {
     const auto guard = [&] {
-        return lockNoticeForChange(conn_, kind_, id, true, ctx_.operatorCode, BillOutcome::told(kind_.goneMessage));
+        return lockNoticeForChange(conn_, kind_, id, true, ctx_.operatorCode,
+                                   BillOutcome::told(kind_.goneMessage).as(BillOutcome::Refusal::Gone));
     };
     return deletePurchaseDocument(conn_, id, kNoticeTables,
                                   {guard, kNoticeAuditedMessage, kNoticeDeleteFailed, kNoticeFailureTexts});

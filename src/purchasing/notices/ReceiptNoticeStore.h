@@ -53,7 +53,8 @@ public:
 // Loading, checking, saving, deleting, auditing and filling receipt notices
 // (or return notices, by the kind given) in Cg_PurReciptMain and
 // Cg_PurReciptSub. Each writing action is one transaction that locks the
-// notice's header, re-reads its state and checks it and its stored period
+// notice's header, re-reads its state (its warehouse one of the operator's,
+// read with the lock) and checks it and its stored period
 // (guardNoticePeriod) before it writes, a save then the period it writes
 // into, and writes conditionally on that state; nothing is shown from here except the
 // period check's own message and a refused right: every outcome goes back to

@@ -142,7 +142,7 @@ DocumentWindow::DeleteResult Cg_GoodsOutput::deleteDocument(qint64 id)
     if (outcome)
         return DeleteResult::Deleted;
     ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.message == returnNoticeKind().goneMessage ? DeleteResult::Gone : DeleteResult::Refused;
+    return outcome.refusal == BillOutcome::Refusal::Gone ? DeleteResult::Gone : DeleteResult::Refused;
 }
 
 // --------------------------------------------------------------- registration
