@@ -524,7 +524,7 @@ PurchaseInvoiceStore::StoredRows PurchaseInvoiceStore::readForChange(long long i
 BillOutcome PurchaseInvoiceStore::judgeForChange(const StoredRows &stored)
 {
     if (!stored.found)
-        return BillOutcome::told(kInvoiceGoneMessage);
+        return BillOutcome::told(kInvoiceGoneMessage).as(BillOutcome::Refusal::Gone);
     if (BillOutcome o = purchaseInvoiceEditable(stored.checker, stored.settled, stored.chalkitupMan); !o)
         return o;
     if (stored.period.closed)

@@ -424,7 +424,7 @@ BillOutcome invoiceFailure(const std::exception &e, const QString &otherwise)
             break;
         }
     }
-    return BillOutcome::refused(otherwise, IconStop);
+    return BillOutcome::refused(otherwise, IconStop).as(BillOutcome::Refusal::Failed);
 }
 
 // The links a save's sources stand for, and the rows they lock.

@@ -170,7 +170,7 @@ BillOutcome lockUnaudited(Connection &conn, long long id, const QString &operato
                                   conn.dialect().forUpdate(),
                               range.args + QVariantList{id});
     if (rs.recordCount() == 0)
-        return BillOutcome::told(kInvoiceVanished);
+        return BillOutcome::told(kInvoiceVanished).as(BillOutcome::Refusal::Gone);
     if (BillOutcome o = invoiceCustomerVerdict(rs); !o)
         return o;
     const StoredSalesPeriod booked = StoredSalesPeriod::of(rs, u"InvoiceDate");
@@ -178,7 +178,7 @@ BillOutcome lockUnaudited(Connection &conn, long long id, const QString &operato
     if (BillOutcome o = guardStoredSalesPeriod(conn, booked); !o)
         return o;
     if (!rs.trimmed(u"Checker").isEmpty() || !rs.trimmed(u"InvalideMaker").isEmpty())
-        return BillOutcome::told(kInvoiceAuditedNoChange);
+        return BillOutcome::told(kInvoiceAuditedNoChange).as(BillOutcome::Refusal::Audited);
     return BillOutcome::done();
 }
 

@@ -448,7 +448,7 @@ const QString &storedSystemMadeColumn()
 BillOutcome NoSourceStore::judgeStored(long long id, long long rowVer, const RecordSet &rs)
 {
     if (rs.eof())
-        return BillOutcome::told(kWarehouseDocumentVanished);
+        return BillOutcome::told(kWarehouseDocumentVanished).as(BillOutcome::Refusal::Gone);
     if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
         return o;
     if (kind_.flow == StockFlow::Receipt && receiptInSettlement(conn_, id))
@@ -651,7 +651,7 @@ BillOutcome NoSourceStore::refusedState(long long id, bool auditing)
                                                     "WHERE InOutMainID = ? AND BillCode = ?"),
                                      {id, kind_.billCode});
     if (rs.eof())
-        return BillOutcome::told(kWarehouseDocumentVanished);
+        return BillOutcome::told(kWarehouseDocumentVanished).as(BillOutcome::Refusal::Gone);
     const bool audited = !rs.trimmed(u"KFChecker").isEmpty();
     if (auditing)
         return BillOutcome::told(kAuditedAlready);

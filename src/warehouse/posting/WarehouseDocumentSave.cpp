@@ -376,8 +376,10 @@ BillOutcome removeWarehouseDocument(Connection &conn, StockPosting &posting, lon
             if (!read.header.eof())
                 if (BillOutcome o = lockedRangeVerdict(booked, lockedBooking(read.document)); !o)
                     return o;
+            // A document not on file is one deleted meanwhile, whatever the
+            // store's own words for it.
             if (BillOutcome o = steps.judgeStored(read.header); !o)
-                return o;
+                return read.header.eof() ? o.as(BillOutcome::Refusal::Gone) : o;
             const StoredDocument &stored = read.document;
             requireSameBooking(booked, lockedBooking(stored));
             if (!period)

@@ -31,7 +31,7 @@ BillOutcome TransferStore::editable(long long id)
                                            .arg(range.sql),
                                        range.args + QVariantList{id});
     if (head.eof())
-        return BillOutcome::told(kTransferVanishedMessage);
+        return BillOutcome::told(kTransferVanishedMessage).as(BillOutcome::Refusal::Gone);
     if (head.toInt(u"InRange") == 0)
         return BillOutcome::refused(kWarehouseOutOfRangeMessage);
     if (!head.trimmed(u"Checker").isEmpty() || !head.trimmed(u"ChalkitupMan").isEmpty())
@@ -99,7 +99,7 @@ BillOutcome TransferStore::refusedState(long long id, bool auditing)
     const RecordSet rs =
         conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan FROM KF_MoveMain WHERE MoveMainID = ?"), {id});
     if (rs.eof())
-        return BillOutcome::told(kTransferVanishedMessage);
+        return BillOutcome::told(kTransferVanishedMessage).as(BillOutcome::Refusal::Gone);
     if (auditing)
         return BillOutcome::told(kAuditedAlready);
     if (rs.trimmed(u"Checker").isEmpty())
