@@ -668,6 +668,12 @@ void EntryGrid::DeleteRow()
     }
     forgetPick();
     g.RemoveItem(row);
+    // A cell refused and left on the line goes with it: the save has it
+    // no more to check again.
+    if (row == Lng_EditRow)
+        Bl_CellChecked = true;
+    else if (row < Lng_EditRow)
+        --Lng_EditRow;
     if (g.Rows() < minimumRows())
         addRow();
     selectQuietly(row, col);
