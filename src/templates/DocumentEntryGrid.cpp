@@ -448,7 +448,9 @@ bool EntryGrid::CheckCellRequired(int row)
         return true;
     const int rows = WglrGrid->Rows();
     if (!fixedRows && row != rows - 1 && IsRowEmpty(row) && !isMarked(row + 1)) {
-        // The emptied last line goes.
+        // The emptied last line goes, its figures with it (the columns the
+        // operator does not type, a book quantity, counted no more), as a
+        // line deleted goes.
         {
             const QScopedValueRollback<bool> g(Bl_GridGuard, true);
             forgetPick();
@@ -456,6 +458,9 @@ bool EntryGrid::CheckCellRequired(int row)
         }
         if (WglrGrid->Rows() < minimumRows())
             addRow();
+        UpdateAllTotals();
+        if (lineRemoved)
+            lineRemoved();
         return true;
     }
     if (Bl_RowChecked)

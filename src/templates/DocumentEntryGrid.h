@@ -223,7 +223,9 @@ public:
     // blank-when-zero column and recomputes the totals; a refusal shows the
     // message, puts the cursor on the cell and opens its editor again.
     bool CheckGridCell(int row, int col);
-    // Removes an emptied last line, or checks the row's required columns.
+    // Removes an emptied last line (the totals counted again and
+    // lineRemoved told, as for a line deleted), or checks the row's
+    // required columns.
     bool CheckCellRequired(int row);
     // Stores an open editor and checks its cell and the current row; false
     // stops the caller (print, save, AddRow). A cell left holding what its
