@@ -886,6 +886,10 @@ bool EntryGrid::onTextKey(QKeyEvent *event)
         break;
     }
     if (const auto typed = typedKey(*event)) {
+        // The editing keys work as the editor's menu does; what a paste
+        // brings is judged as the text changes (onTextChanged).
+        if (*typed < 32 && *typed != KeyBackspace)
+            return false;
         KeyCode k = *typed;
         FilterKeyByType(fieldStateOf(*Ydtext), layout.col(Lng_EditCol).Specs.Text_Data_Type, k);
         if (k == 0 || !editorTakesKey(k))
