@@ -12,6 +12,15 @@ namespace ly {
 
 class Connection;
 
+inline const QString kOpeningDeliveriesClosed = QStringLiteral("期初已结帐，不能再录入期初数据！");
+
+// Whether opening deliveries may no longer be entered: a sales month-end
+// close has marked a delivery as closed (AccountOpt). The desktop asks it
+// before it opens the opening entry; an opening delivery's save asks it
+// again in its transaction once its period's calendar row is held, so that
+// a close under way is waited for and its marks seen.
+bool openingDeliveriesClosed(Connection &conn);
+
 enum class DeliverySaveMode {
     New,     // the window's new entry: number and record id are taken by the save
     Edit,    // an unaudited delivery: header rewritten, lines replaced
