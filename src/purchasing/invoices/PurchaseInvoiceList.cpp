@@ -206,6 +206,8 @@ ListDeleteOutcome PurchaseInvoiceList::deleteRecord(Connection &conn, qint64 id)
         return {ListDeleteOutcome::Gone, design().messages.vanished, IconInformation};
     if (const QString m = listDeleteMessage(o.message); !m.isEmpty())
         return {ListDeleteOutcome::Refused, m, IconInformation};
+    if (o.message == kOpeningInvoicesClosed)
+        return {ListDeleteOutcome::Refused, o.message, IconInformation};
     if (o.message == kDocumentBusyMessage || o.message == kIvConnectionLost || isConnectionLimitMessage(o.message))
         return {ListDeleteOutcome::Refused, o.message, o.icon};
     return {ListDeleteOutcome::Refused, design().messages.deleteFailed, IconStop};
