@@ -38,8 +38,9 @@ enum class DeliverySaveMode {
 //
 // Every writing action refuses a delivery booked in a closed sales period,
 // inside its transaction under the delivery's lock (the sales period guard's
-// message): edit, receipt, delete, audit and unaudit; a save guards the
-// period of its date there as well.
+// message): edit, receipt, delete, audit and unaudit (which tells it after
+// its own refusals, among them the month-end's mark on a delivery of a closed
+// month); a save guards the period of its date there as well.
 //
 // Posting: a delivery line keeps the order line it was filled from; audit,
 // unaudit and receipt move ConsignQuantity, ConsignMoney and CapConsignMoney
