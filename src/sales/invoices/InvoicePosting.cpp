@@ -653,8 +653,8 @@ BillOutcome lockInvoiceHeader(Connection &conn, long long id, const QString &col
 
 BillOutcome InvoicePosting::audit(long long id)
 {
-    if (!CheckRightBeforeAction(kind_.rightCheck, ctx_.operatorCode, conn_))
-        return BillOutcome::silent();
+    if (BillOutcome r = rightBeforeAction(kind_.rightCheck, ctx_.operatorCode, conn_); !r)
+        return r;
     try {
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
             Transaction t(conn_);
@@ -714,8 +714,8 @@ BillOutcome InvoicePosting::reverse(long long id, bool voiding)
     const auto pick = [voiding](const char *unauditText, const char *voidText) {
         return QString::fromUtf8(voiding ? voidText : unauditText);
     };
-    if (!CheckRightBeforeAction(voiding ? kind_.rightVoid : kind_.rightCheck, ctx_.operatorCode, conn_))
-        return BillOutcome::silent();
+    if (BillOutcome r = rightBeforeAction(voiding ? kind_.rightVoid : kind_.rightCheck, ctx_.operatorCode, conn_); !r)
+        return r;
     const QString notAudited = pick("该单据未审核,不允许再弃审!", "该单据未审核,不允许作废!");
     try {
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {

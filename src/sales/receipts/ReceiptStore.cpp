@@ -328,8 +328,8 @@ BillOutcome ReceiptStore::checkAndWrite(ReceiptDraft &d)
 
 BillOutcome ReceiptStore::audit(long long id)
 {
-    if (!CheckRightBeforeAction(kReceiptCheckRight, ctx_.operatorCode, conn_))
-        return BillOutcome::silent();
+    if (BillOutcome r = rightBeforeAction(kReceiptCheckRight, ctx_.operatorCode, conn_); !r)
+        return r;
     try {
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
             Transaction t(conn_);
@@ -350,8 +350,8 @@ BillOutcome ReceiptStore::audit(long long id)
 
 BillOutcome ReceiptStore::unaudit(long long id)
 {
-    if (!CheckRightBeforeAction(kReceiptCheckRight, ctx_.operatorCode, conn_))
-        return BillOutcome::silent();
+    if (BillOutcome r = rightBeforeAction(kReceiptCheckRight, ctx_.operatorCode, conn_); !r)
+        return r;
     try {
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
             Transaction t(conn_);

@@ -640,8 +640,8 @@ BillOutcome warehouseStateAction(Connection &conn, const QString &right, const Q
                                  const std::function<BillOutcome(const std::exception &)> &failed,
                                  const std::function<BillOutcome(Transaction &)> &act)
 {
-    if (!CheckRightBeforeAction(right, operatorCode, conn))
-        return BillOutcome::silent();
+    if (BillOutcome r = rightBeforeAction(right, operatorCode, conn); !r)
+        return r;
     try {
         return againWhenMovedMeanwhile(conn, [&] {
             Transaction t(conn);

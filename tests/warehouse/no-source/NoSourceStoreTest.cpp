@@ -2,7 +2,9 @@
 #include "warehouse/posting/BatchReceiptEdit.h"
 
 #include "core/DocumentFailure.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/SchemaVersion.h"
 #include "warehouse/stock-in/StockInStore.h"
 
 #include <functional>
@@ -617,4 +619,36 @@ TEST_F(DbNoSource, TheOtherReceiptLeavesWhatWasNotGivenNull)
     EXPECT_TRUE(nsStore(ly::otherInKind()).remove(id));
     EXPECT_TRUE(nsStore(ly::otherInKind()).remove(plannedId));
     expectDocumentsAddUp("deleted");
+}
+
+// A workstation whose set was raised to another schema version since it
+// logged in: 审核 and 弃审 are told in the login's words, as a save is, and
+// leave the document as it was; on the set of its own version they go on.
+TEST_F(DbNoSource, AnActionOnASetOfAnotherVersionIsToldInTheLoginsWords)
+{
+    executeSetup();
+    const int own = ly::Catalog::accountSet().version();
+    ly::ConnectionParams p = params();
+    p.schemaName = ly::Catalog::accountSet().name();
+    p.schemaVersion = own;
+    ly::Connection station;
+    station.open(p);
+    ly::NoSourceStore store = nsStoreOn(station, ly::otherInKind());
+    NoSourceDraft d = draftOf(false, "01", {{"M1", "1"}});
+    const long long id = nsSaved(ly::otherInKind(), d);
+    const QString told = ly::schemaVersionRefusalText(params().database, own + 1, own);
+    const auto moved = [&](int version) {
+        owner().execute(QStringLiteral("UPDATE Xt_SchemaInfo SET Version = ? WHERE SchemaName = ?"),
+                        {version, ly::Catalog::accountSet().name()});
+    };
+    for (const bool audit : {true, false}) {
+        SCOPED_TRACE(audit ? "审核" : "弃审");
+        moved(own + 1);
+        const BillOutcome o = audit ? store.audit(id) : store.unaudit(id);
+        EXPECT_FALSE(o);
+        EXPECT_EQ(o.message, told);
+        EXPECT_EQ(storedText(id, "KFChecker"), audit ? QString() : QStringLiteral("张仓管"));
+        moved(own);
+        EXPECT_TRUE(audit ? store.audit(id) : store.unaudit(id));
+    }
 }
