@@ -1,5 +1,6 @@
 #include "core/InputFilters.h"
 #include "core/FieldChecks.h"
+#include "core/FigureLimits.h"
 
 #include "db/Connection.h"
 #include "db/StoredQuery.h"
@@ -330,7 +331,7 @@ FieldCheckOutcome checkFieldContent(Connection &conn, const FieldLayout &field, 
         out.tag = QString();
         return out;
     }
-    if (figureBeyondColumn(value, field.dataType, field.intLength)) {
+    if (!typedFigureTaken(value, {field.dataType, field.intLength, field.deciLength}, numberPrecisions())) {
         out.passed = false;
         out.message = outOfRangeMessage();
         return out;

@@ -22,8 +22,9 @@ struct FieldCheckOutcome {
 
 // The content check of a field's text (judge_type), without a window:
 //  - an empty (trimmed) text passes and empties the tag;
-//  - a figure beyond its column (figureBeyondColumn, by the field's data
-//    type and own digits) fails with outOfRangeMessage();
+//  - a figure its column does not take (typedFigureTaken, by the field's
+//    data type and own digits and numberPrecisions()) fails with
+//    outOfRangeMessage();
 //  - Exists: judge_base runs with each "@" bound to the trimmed text. No row
 //    fails with error_message; a row gives text and tag from the columns that
 //    text_field_code and text_field_name name, as the field shows them (an

@@ -3,6 +3,7 @@
 #include "core/CodeLookup.h"
 #include "widgets/ComboLists.h"
 #include "core/FieldChecks.h"
+#include "core/FigureLimits.h"
 #include "widgets/Grid.h"
 #include "widgets/TypedField.h"
 #include "templates/QueryDialog.h"
@@ -189,7 +190,8 @@ bool GridEditWindow::figureBeyondColumn(int row, int col, bool workedOut) const
     const ColSpecs &spec = layout_.col(col).Specs;
     const QString text = WglrGrid->TextMatrix(row, col);
     return workedOut ? workedOutFigureBeyondColumn(text, spec.Text_Data_Type, spec.Text_Int_Length)
-                     : ly::figureBeyondColumn(text, spec.Text_Data_Type, spec.Text_Int_Length);
+                     : !typedFigureTaken(text, {spec.Text_Data_Type, spec.Text_Int_Length, spec.Text_Deci_Length},
+                                         numberPrecisions());
 }
 
 int GridEditWindow::figureBeyondColumnIn(int row) const
