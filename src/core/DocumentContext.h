@@ -23,7 +23,7 @@ struct DocumentContext {
     int quantityWidth = 16;
 
     // The digit counts above as the figures' limits judge them
-    // (core/FigureLimits.h).
+    // (typedFigureTaken, core/FieldChecks.h).
     NumberPrecisions precisions() const
     {
         return {{amountWidth, amountDecimals}, {quantityWidth, quantityDecimals}, {priceWidth, priceDecimals}};

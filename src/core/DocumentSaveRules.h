@@ -1,6 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
-#include "core/FigureLimits.h"
+#include "core/FieldChecks.h"
 
 #include <QString>
 #include <QVariantMap>

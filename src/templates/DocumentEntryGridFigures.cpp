@@ -1,6 +1,5 @@
 #include "templates/DocumentEntryGrid.h"
 #include "core/FieldChecks.h"
-#include "core/FigureLimits.h"
 #include "core/InputFilters.h"
 #include "widgets/Grid.h"
 

@@ -3,7 +3,6 @@
 #include "core/CodeLookup.h"
 #include "widgets/ComboLists.h"
 #include "core/FieldChecks.h"
-#include "core/FigureLimits.h"
 #include "widgets/Grid.h"
 #include "widgets/TypedField.h"
 #include "templates/QueryDialog.h"

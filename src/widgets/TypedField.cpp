@@ -1,6 +1,5 @@
 #include "widgets/TypedField.h"
 
-#include "core/FigureLimits.h"
 #include "core/FieldChecks.h"
 #include "core/MessageSeam.h"
 #include "widgets/LineEditFilters.h"

@@ -1,12 +1,13 @@
 #include "app/InstalledDocumentEntry.h"
 #include "core/AccountOptions.h"
 #include "core/FieldChecks.h"
-#include "core/FigureLimits.h"
 #include "db/Connection.h"
 #include "db/Decimal.h"
 #include "sales/DocumentWindowDriving.h"
 #include "templates/DocumentEntryGrid.h"
 #include "templates/DocumentWindow.h"
+#include "templates/GridEditWindow.h"
+#include "widgets/Grid.h"
 #include "widgets/EntryField.h"
 
 #include <QApplication>
@@ -30,12 +31,13 @@ struct LimitFigures {
 
 LimitFigures figuresFor(const NumberLimit &l)
 {
-    const QString point = l.decimals > 0 ? QStringLiteral("1.") : QStringLiteral("1");
+    // A whole number's limit has no decimals to try.
+    const bool decimals = l.decimals > 0;
     return {QStringLiteral("1.") + QString(l.decimals + 1, u'1'),
             QString(l.intDigits + 1, u'1'),
-            point + QString(l.decimals, u'1'),
+            decimals ? QStringLiteral("1.") + QString(l.decimals, u'1') : QStringLiteral("1"),
             QString(l.intDigits, u'1'),
-            QStringLiteral("1.") + QString(l.decimals, u'1'),
+            decimals ? QStringLiteral("1.") + QString(l.decimals, u'1') : QString(),
             QString(l.intDigits, u'1')};
 }
 
@@ -143,6 +145,39 @@ protected:
         return {paste && held == before && held != text ? QStringLiteral("<as it was>") : held, toldSince(told)};
     }
 
+    // A grid-edit window shown with its rows (a query window's, all of them).
+    static void showGridEdit(GridEditWindow &w)
+    {
+        w.show();
+        if (!w.description().queryKind.isEmpty())
+            w.Sub_Query();
+    }
+
+    // What the editor of a grid-edit window's cell holds after `text` is
+    // typed or pasted into it, and what was told; the cell is left as it was.
+    std::pair<QString, std::string> enteredInGridEdit(GridEditWindow &w, int row, int col, const QString &text,
+                                                      bool paste)
+    {
+        const qsizetype told = ui_->texts().size();
+        w.WglrGrid->setFocus();
+        w.WglrGrid->setRow(row);
+        w.WglrGrid->setCol(col);
+        QString before;
+        if (paste) {
+            w.ShowCellEditor();
+            before = w.Ydtext->text();
+            QApplication::clipboard()->setText(text);
+            w.Ydtext->selectAll();
+            w.Ydtext->paste();
+        } else {
+            QTest::keyClick(w.WglrGrid, text.at(0).toLatin1());
+            QTest::keyClicks(w.Ydtext, text.mid(1));
+        }
+        const QString held = w.Ydtext->text();
+        QTest::keyClick(w.Ydtext, Qt::Key_Escape);
+        return {paste && held == before && held != text ? QStringLiteral("<as it was>") : held, toldSince(told)};
+    }
+
     // A figure beyond its limit, typed, stops at the limit without a word;
     // pasted, it is refused whole in the words for it; exactly the limit is
     // taken as it stands either way.
@@ -150,13 +185,20 @@ protected:
     {
         const std::string refused = kOutOfRange.toStdString();
         using Outcome = std::pair<QString, std::string>;
-        EXPECT_EQ(enter(f.moreDecimals, false), (Outcome{f.decimalsKept, ""})) << "typed " << f.moreDecimals.toStdString();
+        if (!f.decimalsKept.isEmpty()) {
+            EXPECT_EQ(enter(f.moreDecimals, false), (Outcome{f.decimalsKept, ""}))
+                << "typed " << f.moreDecimals.toStdString();
+        }
         EXPECT_EQ(enter(f.moreDigits, false), (Outcome{f.digitsKept, ""})) << "typed " << f.moreDigits.toStdString();
-        EXPECT_EQ(enter(f.moreDecimals, true), (Outcome{QStringLiteral("<as it was>"), refused}))
-            << "pasted " << f.moreDecimals.toStdString();
+        if (!f.decimalsKept.isEmpty()) {
+            EXPECT_EQ(enter(f.moreDecimals, true), (Outcome{QStringLiteral("<as it was>"), refused}))
+                << "pasted " << f.moreDecimals.toStdString();
+        }
         EXPECT_EQ(enter(f.moreDigits, true), (Outcome{QStringLiteral("<as it was>"), refused}))
             << "pasted " << f.moreDigits.toStdString();
         for (const QString &exact : {f.exactDecimals, f.exactDigits}) {
+            if (exact.isEmpty())
+                continue;
             EXPECT_EQ(enter(exact, false), (Outcome{exact, ""})) << "typed " << exact.toStdString();
             EXPECT_EQ(enter(exact, true), (Outcome{exact, ""})) << "pasted " << exact.toStdString();
         }
@@ -201,8 +243,10 @@ protected:
 // figure of one decimal or one integer digit more than its column keeps
 // stops at the limit as typed and is refused whole, in words, as pasted;
 // one of exactly the limit's decimals or integer digits is taken as it
-// stands. The sales invoices' 开票数量 and 折扣额 (types without a sign) are
-// held to the account set's digits as the signed ones are.
+// stands. So it is in every grid-edit window's figure cells, on the first
+// row that takes an edit. The sales invoices' 开票数量 and 折扣额 (types
+// without a sign) are held to the account set's digits as the signed ones
+// are.
 TEST_F(DbFiguresAsTyped, EveryFigureStopsOrIsRefusedAtItsLimitAndTakesTheLimitItself)
 {
     QStringList swept;
@@ -233,17 +277,61 @@ TEST_F(DbFiguresAsTyped, EveryFigureStopsOrIsRefusedAtItsLimitAndTakesTheLimitIt
         }
         registry_.release(kind);
     }
+    // The grid-edit windows, on the first row of each that takes an edit.
+    for (const QString &kind : registry_.registeredKinds()) {
+        auto *w = dynamic_cast<GridEditWindow *>(registry_.instance(kind));
+        if (!w) {
+            registry_.release(kind);
+            continue;
+        }
+        SCOPED_TRACE(kind.toStdString());
+        showGridEdit(*w);
+        const GridLayout &layout = w->gridLayout();
+        for (int c = std::max(0, layout.Settings.BeginCol); c <= layout.LastCol() && w->CanEditGrid(); ++c) {
+            const ColSpecs &spec = layout.col(c).Specs;
+            const std::optional<NumberLimit> limit =
+                figureLimit({spec.Text_Data_Type, spec.Text_Int_Length, spec.Text_Deci_Length}, numberPrecisions());
+            if (!layout.col(c).Flags.Edit_Flag || !isFigureType(spec.Text_Data_Type) || !limit ||
+                w->WglrGrid->ColHidden(c))
+                continue;
+            int row = w->WglrGrid->FixedRows();
+            for (; row < w->WglrGrid->Rows(); ++row) {
+                w->WglrGrid->setRow(row);
+                w->WglrGrid->setCol(c);
+                w->ShowCellEditor();
+                const bool opens = w->editorOpen();
+                if (opens)
+                    QTest::keyClick(w->Ydtext, Qt::Key_Escape);
+                if (opens)
+                    break;
+            }
+            if (row >= w->WglrGrid->Rows())
+                continue;
+            const QString code = layout.col(c).Texts.ColIndex.trimmed();
+            SCOPED_TRACE("cell " + code.toStdString());
+            swept << kind + u':' + code;
+            expectTheDoorsOf(figuresFor(*limit), [&, r = row, col = c](const QString &text, bool paste) {
+                return enteredInGridEdit(*w, r, col, text, paste);
+            });
+        }
+        w->close();
+        registry_.release(kind);
+    }
     for (const char *figure : {"Xs_I_InvoiceBill:005", "Xs_I_InvoiceBill:013", "Xs_I_UseInvoice:004",
                                "Xs_I_UseInvoice:012", "Xs_I_RedInvoice:005", "Xs_I_RedInvoice:013",
                                "Xs_I_UseRedInvoice:004", "Xs_I_UseRedInvoice:012", "Tr_RoadLading:5",
                                "Xs_O_OrderBill:005", "Xs_Q_Quotation:005", "Xs_C_ConsignBill:005",
                                "Xs_Q_QuitWare:006", "Balance_KF_MateIn:005", "Xs_M_ReturnMoney:13"})
         EXPECT_TRUE(swept.contains(QString::fromLatin1(figure))) << figure;
+    for (const char *figure : {"KF_FrmNowQuan:009", "KF_FrmNowQuan:011", "XS_B_PriceList:008", "XS_B_PriceList:009",
+                               "Gy_BillNumber:006"})
+        EXPECT_TRUE(swept.contains(QString::fromLatin1(figure))) << figure;
     EXPECT_GE(swept.size(), 120) << swept.join(u' ').toStdString();
 }
 
-// Every editable figure column of every document window's grid, and every
-// figure field of its header, on a new document: exactly the limit's
+// Every editable figure column of every document window's grid, every
+// figure field of its header on a new document, and every figure cell of a
+// grid-edit window on its first row: exactly the limit's
 // decimals typed there and saved is stored as typed (a header field as the
 // document read back shows it, a cell as its line's view holds it), or the
 // save is refused in words and stores nothing; no store rounds it. In the sales invoices, the road lading, the sales order,
@@ -302,11 +390,52 @@ TEST_F(DbFiguresAsTyped, AFigureOfExactlyTheLimitIsStoredAsTyped)
                 [this, c = code](DocumentWindow &w) { return storedCell(w, c); }, typed);
         }
     }
+    // The grid-edit windows' figure cells on their first row that takes an
+    // edit: the row written and read again holds the figure as typed.
+    for (const QString &kind : registry_.registeredKinds()) {
+        auto *w = dynamic_cast<GridEditWindow *>(registry_.instance(kind));
+        if (!w) {
+            registry_.release(kind);
+            continue;
+        }
+        showGridEdit(*w);
+        const GridLayout &layout = w->gridLayout();
+        for (int c = std::max(0, layout.Settings.BeginCol); c <= layout.LastCol() && w->CanEditGrid(); ++c) {
+            const ColSpecs &spec = layout.col(c).Specs;
+            const std::optional<NumberLimit> limit =
+                figureLimit({spec.Text_Data_Type, spec.Text_Int_Length, spec.Text_Deci_Length}, numberPrecisions());
+            const int row = w->WglrGrid->FixedRows();
+            if (!layout.col(c).Flags.Edit_Flag || !isFigureType(spec.Text_Data_Type) || !limit ||
+                w->WglrGrid->ColHidden(c) || row >= w->WglrGrid->Rows())
+                continue;
+            const QString code = layout.col(c).Texts.ColIndex.trimmed();
+            const QString typed = figuresFor(*limit).exactDecimals;
+            SCOPED_TRACE((kind + u' ' + code + u' ' + typed).toStdString());
+            const qsizetype told = ui_->texts().size();
+            w->WglrGrid->setFocus();
+            w->WglrGrid->setRow(row);
+            w->WglrGrid->setCol(c);
+            QTest::keyClick(w->WglrGrid, typed.at(0).toLatin1());
+            if (!w->editorOpen())
+                continue;
+            QTest::keyClicks(w->Ydtext, typed.mid(1));
+            if (w->FinishCellEdit() && toldSince(told).empty()) {
+                w->LoadRecords();
+                EXPECT_TRUE(sameFigure(w->cell(row, code), typed)) << w->cell(row, code).toStdString();
+                stored << kind + u':' + code;
+            } else {
+                EXPECT_NE(toldSince(told), "") << "nothing stored and nothing told";
+                refused << kind + u':' + code + u' ' + QString::fromStdString(toldSince(told));
+            }
+        }
+        w->close();
+        registry_.release(kind);
+    }
     for (const char *figure : {"Xs_I_InvoiceBill:005", "Xs_I_InvoiceBill:013", "Xs_I_UseInvoice:004",
                                "Xs_I_UseInvoice:012", "Xs_I_RedInvoice:005", "Xs_I_RedInvoice:013",
                                "Xs_I_UseRedInvoice:004", "Xs_I_UseRedInvoice:012", "Tr_RoadLading:5",
                                "Xs_O_OrderBill:005", "Xs_Q_Quotation:005", "Xs_C_ConsignBill:005",
-                               "Balance_KF_MateIn:005", "Xs_M_ReturnMoney:13"})
+                               "Balance_KF_MateIn:005", "Xs_M_ReturnMoney:13", "KF_FrmNowQuan:009"})
         EXPECT_TRUE(stored.contains(QString::fromLatin1(figure)))
             << figure << "\nrefused: " << refused.join(u'\n').toStdString();
     EXPECT_GE(stored.size(), 80) << "refused: " << refused.join(u'\n').toStdString();

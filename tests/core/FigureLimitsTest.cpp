@@ -1,4 +1,4 @@
-#include "core/FigureLimits.h"
+#include "core/FieldChecks.h"
 #include "core/LineArithmetic.h"
 
 #include <gtest/gtest.h>

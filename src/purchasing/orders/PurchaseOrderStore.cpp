@@ -1,6 +1,5 @@
 #include "purchasing/orders/PurchaseOrderStore.h"
 
-#include "core/FigureLimits.h"
 #include "core/Conversions.h"
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"

@@ -1,6 +1,5 @@
 #include "sales/contracts/ContractStore.h"
 
-#include "core/FigureLimits.h"
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
 #include "core/LineArithmetic.h"

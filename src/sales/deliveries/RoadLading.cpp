@@ -2,7 +2,6 @@
 
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
-#include "core/FigureLimits.h"
 #include "core/KeptRows.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"

@@ -2,7 +2,7 @@
 
 #include "core/AccountCodes.h"
 #include "core/DocumentSaveRules.h"
-#include "core/FigureLimits.h"
+#include "core/FieldChecks.h"
 #include "core/LineArithmetic.h"
 #include "core/Numbering.h"
 #include "core/OperatorRange.h"

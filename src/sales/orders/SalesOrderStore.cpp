@@ -3,7 +3,6 @@
 #include "sales/contracts/ContractStore.h"
 
 #include "templates/DocumentEntryGrid.h"
-#include "core/FigureLimits.h"
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"

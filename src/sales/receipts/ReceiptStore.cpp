@@ -1,6 +1,5 @@
 #include "sales/receipts/ReceiptStore.h"
 
-#include "core/FigureLimits.h"
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
 #include "core/InputFilters.h"

@@ -1,7 +1,6 @@
 #include "warehouse/material-receipt/MaterialReceipt.h"
 
 #include "core/FieldChecks.h"
-#include "core/FigureLimits.h"
 #include "core/Numbering.h"
 #include "core/OperatorRange.h"
 #include "core/PeriodChecks.h"
