@@ -318,15 +318,16 @@ BillOutcome RequisitionStore::checkLines(const RequisitionDraft &draft, const QV
         for (const auto &[code, caption] : numberCells)
             if (!storedNumber(l.cell(code)))
                 return BillOutcome::refused(lineMessage(n, notANumberMessage(caption))).atCell(n, code);
-        // Stored as typed: a figure its cell would not take is refused, never rounded.
-        if (BillOutcome o = checkLineFigures(rules, [&l](const QString &c) { return l.cell(c); }, n, ctx_.precisions()); !o)
-            return o;
         // A request for nothing (or a negative one) would reserve nothing or
-        // give stock back on the audit.
-        if (*storedNumber(l.IssueQuan) <= Decimal(0))
+        // give stock back on the audit; one that is nothing at the account's
+        // digits is none.
+        if (storedNumber(l.IssueQuan)->rounded(ctx_.quantityDecimals) <= Decimal(0))
             return BillOutcome::refused(lineMessage(n, kQuantityNotPositive)).atCell(n, QStringLiteral("005"));
         if (*storedNumber(l.IssueMoney) < Decimal(0))
             return BillOutcome::refused(lineMessage(n, kMoneyNegative)).atCell(n, QStringLiteral("007"));
+        // Stored as typed: a figure its cell would not take is refused, never rounded.
+        if (BillOutcome o = checkLineFigures(rules, [&l](const QString &c) { return l.cell(c); }, n, ctx_.precisions()); !o)
+            return o;
     }
     return BillOutcome::done();
 }
