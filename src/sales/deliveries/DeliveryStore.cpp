@@ -2,6 +2,7 @@
 
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
+#include "core/LineArithmetic.h"
 #include "core/Numbering.h"
 #include "core/OperatorRange.h"
 #include "core/PeriodChecks.h"
@@ -246,8 +247,9 @@ BillOutcome DeliveryStore::fillFromOrder(const QString &orderCode, DeliveryDraft
             continue;
         const Decimal taxPrice = rs.dec(r, taxPriceAt);
         const Decimal price = rs.dec(r, priceAt);
-        const Decimal whole = q * taxPrice;
-        const Decimal net = q * price;
+        // Worked out as the order's own line works them out and rounded
+        // once, the tax their difference: shown as the save will store them.
+        const LineMoney money = lineMoney(q * taxPrice, q * price, ctx_.amountDecimals);
         DeliveryLine l;
         l.orderSubId = rs.toInt64(r, sub);
         l.consultcost = rs.isNull(r, cost) ? QString() : rs.dec(r, cost).toString();
@@ -257,9 +259,9 @@ BillOutcome DeliveryStore::fillFromOrder(const QString &orderCode, DeliveryDraft
         l.cells[4] = quantityText;
         l.cells[6] = quantityText;
         l.cells[7] = taxPrice.toString();
-        l.cells[8] = (whole - net).toString();
-        l.cells[9] = whole.toString();
-        l.cells[10] = net.toString();
+        l.cells[8] = fixedText(money.tax, ctx_.amountDecimals);
+        l.cells[9] = fixedText(money.whole, ctx_.amountDecimals);
+        l.cells[10] = fixedText(money.net, ctx_.amountDecimals);
         l.cells[12] = rs.dec(r, rate).toString();
         l.cells[14] = price.toString();
         draft.lines.append(std::move(l));
@@ -404,7 +406,7 @@ long long DeliveryStore::sourceOrderId(const DeliveryDraft &draft) const
 
 void DeliveryStore::insertLines(const DeliveryDraft &draft, long long id, const QString &number, int &lineNo)
 {
-    const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
+    const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals;
     const StandardConversion toStd = conversionOf(draft.header);
     // The columns a line writes, in the order its values follow; the text
     // cells last, by their grid index.
@@ -427,12 +429,11 @@ void DeliveryStore::insertLines(const DeliveryDraft &draft, long long id, const 
     for (const DeliveryLine &l : draft.lines) {
         const auto cell = [&l](int i) { return num(l.cells[std::size_t(i)]); };
         const auto v = [](const Decimal &d) { return QVariant::fromValue(d); };
-        values << ++n << id << l.orderSubId << number << v(cell(4).rounded(qd)) << v(cell(5).rounded(qd))
-               << v(cell(6).rounded(qd)) << v(num(l.consultcost).rounded(pd)) << v(toStd(cell(15).rounded(ad), ad));
-        appendLineMoney(values,
-                        {cell(7).rounded(pd), cell(14).rounded(pd), cell(8).rounded(ad), cell(9).rounded(ad),
-                         cell(10).rounded(ad), num(l.cells[12].trimmed())},
-                        toStd);
+        // The quantities as typed or as their source stores them: a cell's
+        // limit is the save's (checkLines refused one beyond it).
+        values << ++n << id << l.orderSubId << number << v(cell(4)) << v(cell(5)) << v(cell(6))
+               << v(num(l.consultcost).rounded(pd)) << v(toStd(cell(15).rounded(ad), ad));
+        appendLineMoney(values, lineMoneyOf(cell(7), cell(14), cell(9), cell(10), num(l.cells[12].trimmed())), toStd);
         for (const int i : kTextCells)
             values << l.cells[std::size_t(i)].trimmed();
     }
@@ -576,8 +577,9 @@ BillOutcome DeliveryStore::judgeReceipt(const DeliveryDraft &draft, ReceiptRows 
         const DeliveryLine &l = draft.lines.at(n);
         if (stored.trimmed(u"wareCode").compare(l.cell(u"001").trimmed(), Qt::CaseInsensitive) != 0)
             return BillOutcome::told(kDocumentChangedMessage);
-        const Decimal quantity = num(l.cell(u"005")).rounded(qd);
-        const Decimal received = num(l.cell(u"007")).rounded(qd);
+        // As typed: checkLines refused a quantity its cell would not take.
+        const Decimal quantity = num(l.cell(u"005"));
+        const Decimal received = num(l.cell(u"007"));
         // The issued quantity as stored, read under the lines' lock: an
         // issue's audit cannot raise it between this check and the commit.
         const Decimal issued = stored.dec(u"EmergeQuantity");
@@ -592,20 +594,20 @@ BillOutcome DeliveryStore::judgeReceipt(const DeliveryDraft &draft, ReceiptRows 
             return BillOutcome::refused(lineMessage(n + 1, kReceivedBelowIssued)).atCell(n + 1, QStringLiteral("007"));
         if (received < returned)
             return BillOutcome::refused(lineMessage(n + 1, kReceivedBelowReturned)).atCell(n + 1, QStringLiteral("007"));
-        const Decimal tax = num(l.cell(u"009")).rounded(ad);
-        const Decimal whole = num(l.cell(u"010")).rounded(ad);
-        const Decimal net = num(l.cell(u"011")).rounded(ad);
-        const Decimal capitalWhole = toStd(whole, ad);
+        const LineMoney own = lineMoney(num(l.cell(u"010")), num(l.cell(u"011")), ad);
+        const LineMoney standard = standardLineMoney(own, toStd.rate, toStd.flag, ad);
+        const Decimal &whole = own.whole;
+        const Decimal &capitalWhole = standard.whole;
         changed.append({{QStringLiteral("ConsignBillSubID"), stored.toInt64(u"ConsignBillSubID")},
                         {QStringLiteral("quantity"), quantity.toVariant()},
                         {QStringLiteral("Recquantity"), received.toVariant()},
                         {QStringLiteral("losecause"), l.cell(u"014").trimmed()},
-                        {QStringLiteral("taxMoney"), tax.toVariant()},
+                        {QStringLiteral("taxMoney"), own.tax.toVariant()},
                         {QStringLiteral("wholeMoney"), whole.toVariant()},
-                        {QStringLiteral("consignMoney"), net.toVariant()},
-                        {QStringLiteral("capitalTax"), toStd(tax, ad).toVariant()},
+                        {QStringLiteral("consignMoney"), own.net.toVariant()},
+                        {QStringLiteral("capitalTax"), standard.tax.toVariant()},
                         {QStringLiteral("capitalWhole"), capitalWhole.toVariant()},
-                        {QStringLiteral("capitalMoney"), toStd(net, ad).toVariant()}});
+                        {QStringLiteral("capitalMoney"), standard.net.toVariant()}});
         const long long orderSubId = stored.toInt64(u"OrderBillSubId");
         const QString ware = stored.trimmed(u"wareCode");
         moved.before.append({orderSubId, ware, stored.dec(u"quantity"), stored.dec(u"wholeMoney"),
