@@ -616,7 +616,7 @@ TEST_F(DbSalesRandomRun, EveryTotalIsItsRecomputationAfterEveryStepOfRandomDocum
         // set the run left it finds nothing to correct.
         long long corrected = 0;
         for (const ly::UpgradeStepDef &step : ly::upgradeSteps(ly::Catalog::accountSet()))
-            if (step.version == 92)
+            if (step.version == 94)
                 for (const QString &statement : step.statements)
                     corrected += conn().execute(statement);
         EXPECT_EQ(corrected, 0) << "seed " << seed << "\n" << log.join(u'\n').toStdString();
