@@ -4,6 +4,7 @@
 #include "widgets/GridLayout.h"
 #include "db/Decimal.h"
 #include "db/StoredQuery.h"
+#include "templates/GridTotals.h"
 
 #include <QHash>
 #include <QMap>
@@ -293,20 +294,10 @@ private:
     void placeTotals();
     void focusGridQuietly();
 
-    // The totals as last counted and the figures each line gave them, by
-    // summed column: what a change of one line moves them by. Empty when the
-    // grid changed in ways they did not follow or a total went beyond what a
-    // decimal holds.
-    struct KeptTotals {
-        std::vector<int> cols;      // the summed columns
-        std::vector<Decimal> sums;  // by those columns
-        std::vector<Decimal> lines; // by data row, then column: 0 for a row not marked
-        int firstRow = 0;
-        bool kept() const { return !cols.empty(); }
-    };
-    KeptTotals keptTotals_;
-    // Row r's figures in the summed columns (0 when it is not marked).
-    void rowFigures(int r, Decimal *into) const;
+    // The totals as last counted and the figures each line gave them.
+    KeptGridTotals keptTotals_;
+    // The summed columns over the data rows, a row not marked giving 0.
+    GridTotalsShape totalsShape();
     void showTotal(int col, const std::optional<Decimal> &sum);
     bool canEditNow() const;
     bool keysNow() const;
