@@ -467,6 +467,26 @@ TEST_F(DbBatchTotals, AnOpeningLineGivesOutFirstWheneverItWasEntered)
     expectBatchesAsTheirDocumentsSay("all of it issued");
 }
 
+// An opening bill saved after its batch's issue, as the earlier rule left
+// it: the issue still drawn on the receipt and the opening line giving out
+// nothing. The upgrade gives the issue to the opening line, says the two
+// rows it corrected, and corrects nothing once there.
+TEST_F(DbBatchTotals, TheUpgradeGivesAnOpeningLineEnteredLateWhatItGivesOut)
+{
+    const QString a1 = QStringLiteral("A1"), b = QStringLiteral("O2");
+    long long in = 0, issue = 0, bill = 0;
+    ASSERT_TRUE(done(save(Kind::Receipt, false, in, {{a1, b, dec("30")}})));
+    ASSERT_TRUE(done(save(Kind::MaterialIssue, false, issue, {{a1, b, dec("10")}})));
+    ASSERT_TRUE(done(opening(bill, {{a1, b, dec("20")}})));
+    owner().execute(QStringLiteral("UPDATE Gy_InoutSub SET AddupIssueQuan = 10 WHERE InOutMainID = ?"), {in});
+    owner().execute(QStringLiteral("UPDATE Kf_StartSub SET IssueQuan = 0 WHERE StartMainId = ?"), {bill});
+    EXPECT_EQ(correctedRowsSaid(upgradedFrom(owner(), admin(), params().database, 94), params().database, 94),
+              QStringLiteral("更正数据 2 行。"));
+    expectBatchesAsTheirDocumentsSay("after the upgrade");
+    EXPECT_EQ(correctedRowsSaid(upgradedFrom(owner(), admin(), params().database, 94), params().database, 94),
+              QStringLiteral("更正数据 0 行。"));
+}
+
 // A receipt line is given out in its turn whatever order the receipts were
 // saved and changed in: raised once a later receipt gave out what it had no
 // room for, it gives that out itself, as had it been raised first; the
