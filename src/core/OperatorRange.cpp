@@ -1,6 +1,7 @@
 #include "core/OperatorRange.h"
 
 #include "core/OperatorDept.h"
+#include "core/OperatorReads.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
 
@@ -20,7 +21,7 @@ const QString &checkedColumn(const QString &column)
     return column;
 }
 
-const QString kOperatorWarehouses = QStringLiteral("SELECT whcode FROM gy_whlimit WHERE czybm = ?");
+const QString kOperatorWarehouses = QStringLiteral("SELECT ly_l.whcode FROM gy_whlimit ly_l WHERE ly_l.czybm = ?");
 
 } // namespace
 
@@ -31,6 +32,11 @@ QueryCondition operatorWarehouseCondition(const QString &column, const QString &
     if (alsoNone)
         sql = QStringLiteral("(%1 IS NULL OR %1 = '' OR %2)").arg(c, sql);
     return {sql, {operatorCode.trimmed()}};
+}
+
+QueryCondition operatorRightRows(const QString &operatorCode)
+{
+    return {QStringLiteral("czybm = ?"), {operatorCode.trimmed()}};
 }
 
 QueryCondition operatorWarehousesFlag(const QStringList &columns, const QString &operatorCode)
@@ -67,34 +73,52 @@ bool operatorMayUseWarehouses(Connection &conn, const QString &operatorCode, con
     return rs.toInt64(0, 0) == asked.size();
 }
 
+QueryCondition operatorCustomers(const QString &operatorCode, ReadPurpose purpose)
+{
+    return {QStringLiteral("SELECT ly_c.CusCode FROM Gy_Customer ly_c WHERE ly_c.PersonCode = ?%1")
+                .arg(purpose == ReadPurpose::Take ? QStringLiteral(" AND ly_c.StopFlag = 0") : QString()),
+            {operatorCode.trimmed()}};
+}
+
 QueryCondition ownCustomersQuery(const QString &operatorCode)
 {
-    return {QStringLiteral("SELECT CusCode, CusName FROM Gy_V_Customer WHERE StopFlag = 0 AND PersonCode = ?"),
-            {operatorCode.trimmed()}};
+    const QueryCondition own = operatorCustomers(operatorCode, ReadPurpose::Take);
+    return {QStringLiteral("SELECT CusCode, CusName FROM Gy_V_Customer WHERE CusCode IN (%1)").arg(own.sql), own.args};
 }
 
 std::optional<QueryCondition> operatorCodeRange(Connection &conn, const QString &helpCode,
                                                 const QString &operatorCode)
 {
-    if (helpCode.trimmed() != kSalespersonScopeHelpCode)
+    const QVariant sql =
+        conn.scalar(QStringLiteral("SELECT sql_string FROM Xt_tyhelp WHERE help_code = ?"), {helpCode.trimmed()});
+    if (!sql.isValid() || sql.isNull())
         return std::nullopt;
-    if (operatorStanding(conn, operatorCode.trimmed()) != OperatorStanding::Other)
+    const QStringList read = rowSources(sql.toString());
+    const RangedRelation *relation = read.isEmpty() ? nullptr : rangedRelation(read.first());
+    if (!relation || !relation->master)
         return std::nullopt;
-    const QueryCondition own = ownCustomersQuery(operatorCode);
-    return QueryCondition{QStringLiteral("SELECT o.CusCode FROM (%1) o").arg(own.sql), own.args};
+    return codesInRange(relation->kind, ReadRange::of(operatorCode, ReadPurpose::Take));
 }
 
 QueryCondition operatorCustomerCondition(const QString &column, const QString &operatorCode)
 {
+    return operatorCustomerCondition(column, operatorCode, ReadPurpose::See, true);
+}
+
+QueryCondition operatorCustomerCondition(const QString &column, const QString &operatorCode, ReadPurpose purpose,
+                                         bool alsoNone)
+{
     const QString c = checkedColumn(column);
     const QString op = operatorCode.trimmed();
-    const QueryCondition management = managementExplainTest(QStringLiteral("z.Explain"));
+    const QueryCondition management = managementExplainTest(QStringLiteral("ly_z.Explain"));
+    const QueryCondition own = operatorCustomers(op, purpose);
     QVariantList args{op};
     args += management.args;
-    args << op;
-    return {QStringLiteral("(%1 IS NULL OR %1 = '' OR NOT EXISTS (SELECT 1 FROM Gy_Czygl z WHERE z.czybm = ? "
-                           "AND NOT (%2)) OR %1 IN (SELECT c.CusCode FROM Gy_Customer c WHERE c.PersonCode = ?))")
-                .arg(c, management.sql),
+    args += own.args;
+    return {QStringLiteral("(%1NOT EXISTS (SELECT 1 FROM Gy_Czygl ly_z WHERE ly_z.czybm = ? "
+                           "AND NOT (%3)) OR %2 IN (%4))")
+                .arg(alsoNone ? QStringLiteral("%1 IS NULL OR %1 = '' OR ").arg(c) : QString(), c, management.sql,
+                     own.sql),
             args};
 }
 
@@ -113,18 +137,18 @@ BillOutcome confirmNewEntryCustomer(Connection &conn, const QString &customerCod
     if (!rangeOf || code.isEmpty())
         return BillOutcome::done();
     const QString op = rangeOf->trimmed();
-    const QueryCondition management = managementExplainTest(QStringLiteral("z.Explain"));
-    const QueryCondition own = ownCustomersQuery(op);
+    const QueryCondition management = managementExplainTest(QStringLiteral("ly_z.Explain"));
+    const QueryCondition own = operatorCustomers(op, ReadPurpose::Take);
     QVariantList args{op};
     args += management.args;
     args += own.args;
     args << code;
-    const QVariant taken = conn.scalar(
-        QStringLiteral("SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM Gy_Czygl z WHERE z.czybm = ? AND NOT (%1)) "
+    const QVariant in = conn.scalar(
+        QStringLiteral("SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM Gy_Czygl ly_z WHERE ly_z.czybm = ? AND NOT (%1)) "
                        "OR EXISTS (SELECT 1 FROM (%2) o WHERE o.CusCode = ?) THEN 1 ELSE 0 END")
             .arg(management.sql, own.sql),
         args);
-    return taken.toInt() != 0 ? BillOutcome::done() : BillOutcome::refused(kCustomerOutOfRangeMessage);
+    return in.toInt() != 0 ? BillOutcome::done() : BillOutcome::refused(kCustomerOutOfRangeMessage);
 }
 
 } // namespace ly

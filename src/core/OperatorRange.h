@@ -33,28 +33,41 @@ QueryCondition operatorWarehouseCondition(const QString &column, const QString &
 // statement reads beside its columns (1: every one his, 0: not), so that an
 // action asks it without a statement of its own.
 QueryCondition operatorWarehousesFlag(const QStringList &columns, const QString &operatorCode);
+// His own rows of the warehouse rights (gy_whlimit): "czybm = ?", his
+// trimmed code bound; for a read or a lock of the rights themselves.
+QueryCondition operatorRightRows(const QString &operatorCode);
 // Whether he may use every warehouse of `codes` (an empty code passes): one
 // statement, none when no code is named.
 bool operatorMayUseWarehouses(Connection &conn, const QString &operatorCode, const QStringList &codes);
 
-// ---- customers: a salesperson outside management takes his own ----------
+// ---- customers: a salesperson outside management keeps to his own ---------
 
 inline const QString kCustomerOutOfRangeMessage = QStringLiteral("此客户不存在!");
 
-// The customer lookup whose rows are kept to the operator's range
-// (compared exactly, case included).
-inline const QString kSalespersonScopeHelpCode = QStringLiteral("Xs_CZ_CustomerS");
+// What a read is for: to see what is on file (a list, a report, a document
+// opened from a row), or to take it into a new entry (a lookup, a code
+// typed, a source filled from).
+enum class ReadPurpose { See, Take };
+
+// His customers, the one rule every door keeps: those whose salesperson
+// (Gy_Customer.PersonCode) he is; a stopped one stays his to see (its
+// documents, his lists, his mailing list) but not to take into a new entry.
+// A statement of their codes (CusCode), his code bound.
+QueryCondition operatorCustomers(const QString &operatorCode, ReadPurpose purpose);
 
 // The customers an operator whose Gy_Czygl.Explain is not "管理层" takes:
-// his own (PersonCode his code) that are not stopped; his code bound. What
-// his customer lookup lists.
+// his own that are not stopped (operatorCustomers, Take), with their names
+// (CusCode, CusName), his code bound. What his customer lookup lists.
 QueryCondition ownCustomersQuery(const QString &operatorCode);
 
 // The codes a field or a cell of lookup `helpCode` takes for the operator,
-// besides what its own check finds: for the customer lookup and an operator
-// outside management, a statement of the codes (CusCode) of his own
-// customers with its value; nothing for management, for a code without an
-// operator row and for every other lookup (no statement for those).
+// besides what its own check finds, decided by what the lookup's installed
+// definition reads (core/OperatorReads.h): for a lookup of the customers
+// and an operator outside management, a statement of the codes (CusCode)
+// of his own that are not stopped; for a lookup of the warehouses, of the
+// warehouses he holds a right on (WhCode); nothing for management, for a
+// code without an operator row and for every other lookup. Reads the
+// lookup's definition and the operator's standing.
 std::optional<QueryCondition> operatorCodeRange(Connection &conn, const QString &helpCode,
                                                 const QString &operatorCode);
 
@@ -70,6 +83,10 @@ std::optional<QueryCondition> operatorCodeRange(Connection &conn, const QString 
 // read within the same statement (managementExplainTest), his code bound;
 // `column` is the program's own text, as for operatorWarehouseCondition.
 QueryCondition operatorCustomerCondition(const QString &column, const QString &operatorCode);
+// The same for a read of `purpose` (a new entry takes none of his stopped
+// customers), a row naming none passing only with `alsoNone`.
+QueryCondition operatorCustomerCondition(const QString &column, const QString &operatorCode, ReadPurpose purpose,
+                                         bool alsoNone);
 // The same as a column of a read the action sends anyway (1: in his range,
 // 0: refused as kCustomerOutOfRangeMessage); with no operator (`rangeOf`
 // empty: an action the range does not hold) the constant 1 without values.
@@ -79,7 +96,7 @@ QueryCondition operatorCustomerFlag(const QString &column, const std::optional<Q
 
 // Whether the save of a new document may name customer `customerCode` for
 // operator `rangeOf`, whatever filled it in (typed, or a source's values):
-// the customers his lookup offers (ownCustomersQuery) when he is outside
+// the customers his lookup offers (operatorCustomers, Take) when he is outside
 // management, every one otherwise. One statement, inside the save's
 // transaction, his standing read within it; none without an operator or a
 // customer. Refused as kCustomerOutOfRangeMessage.

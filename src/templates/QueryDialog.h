@@ -325,6 +325,11 @@ protected:
     // keeps to: the session's operator; a copy whose actions spare some
     // operators (none: no one's range) says so.
     virtual std::optional<QString> customerRangeOperator();
+public:
+    // Whose customers the reads of the lists this dialog serves keep to
+    // (customerRangeOperator; none: every customer).
+    std::optional<QString> customersKeptTo() { return customerRangeOperator(); }
+protected:
     // What OK does once the fields and ranges passed: true when the copy has
     // acted itself and the dialog neither hands over nor hides (an action
     // dialog); false (the default) hands the conditions over.

@@ -13,6 +13,7 @@
 // plus the hooks its subclass adds; the template owns the grids, their
 // layouts and the order in which things are filled.
 #include "templates/WindowSetUp.h"
+#include "core/OperatorReads.h"
 #include "core/QueryCondition.h"
 #include "db/RecordSet.h"
 #include "widgets/GridLayout.h"
@@ -162,6 +163,9 @@ struct WorkbenchConfig {
     std::function<void()> poll{};
     std::function<void()> pollFailed{};
     int pollIntervalMs = 1000;
+    // Whose range every read of the lists, the panels and the poll keeps to
+    // (core/OperatorReads.h); none: the session operator's.
+    std::function<ReadRange()> range{};
 };
 
 // Writes text into the cell of `key` in the row (nothing when the layout has
@@ -214,6 +218,8 @@ public:
     void selectMasterRow(int page);
     // Refills the details of the page for a key (in fill order), or one of them.
     void fillDetails(int page, const WorkbenchKey &key);
+    // Whose range the window's reads keep to (WorkbenchConfig::range).
+    ReadRange readRange() const;
     void fillDetail(int page, int detail, const DetailContext &ctx);
     // The context of a fill for a key: today, the operator, what `prepare` reads.
     DetailContext detailContext(int page, const WorkbenchKey &key);

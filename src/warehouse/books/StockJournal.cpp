@@ -1,5 +1,7 @@
 #include "warehouse/books/StockJournal.h"
 
+#include "core/OperatorRange.h"
+
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "db/RecordSet.h"
@@ -31,10 +33,10 @@ QueryCondition journalCondition(const Dialect &dialect, const StockJournalCondit
 
     if (c.whCode)
         term(QStringLiteral("a.WhCode = ?"), {c.whCode->trimmed()});
-    else
-        term(QStringLiteral("(a.WhCode IN (SELECT WhCode FROM KF_V_WhLimit WHERE czybm = ?) OR a.WhCode IS NULL "
-                            "OR a.WhCode = '')"),
-             {c.operatorCode.trimmed()});
+    else {
+        const QueryCondition his = operatorWarehouseCondition(QStringLiteral("a.WhCode"), c.operatorCode, true);
+        term(his.sql, his.args);
+    }
     if (c.dateFrom.isValid())
         term(QStringLiteral("a.BillDate >= ?"), {c.dateFrom});
     if (c.dateTo.isValid())

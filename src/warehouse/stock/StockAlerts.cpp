@@ -1,5 +1,7 @@
 #include "warehouse/stock/StockAlerts.h"
 
+#include "core/OperatorRange.h"
+
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Dialect.h"
@@ -170,8 +172,9 @@ AlertStatement shelfLifeStatement(const Dialect &d, const ShelfLifeConditions &c
         s.sql += QStringLiteral(" AND whcode = ?");
         s.args << c.whCode.trimmed();
     } else {
-        s.sql += QStringLiteral(" AND whcode IN (SELECT l.whcode FROM gy_whlimit l WHERE l.czybm = ?)");
-        s.args << c.operatorCode.trimmed();
+        const QueryCondition his = operatorWarehouseCondition(QStringLiteral("whcode"), c.operatorCode);
+        s.sql += QStringLiteral(" AND ") + his.sql;
+        s.args += his.args;
     }
     addClassAndMaterial(d, s, c.classCode, c.material);
     if (!c.batch.trimmed().isEmpty()) {
