@@ -378,7 +378,7 @@ StoredQuery GetHelpFilter(Connection &conn, const QString &helpCode, const QStri
 
 const QStringList &warehouseHelpCodes()
 {
-    static const QStringList codes{QStringLiteral("Gy_Warehouse")};
+    static const QStringList codes{QStringLiteral("Gy_Warehouse"), QStringLiteral("Gy_WarehouseFile")};
     return codes;
 }
 

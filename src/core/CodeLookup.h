@@ -240,8 +240,11 @@ RecordSet runLookupQuery(Connection &conn, const StoredQuery &query, const QStri
 StoredQuery GetHelpFilter(Connection &conn, const QString &helpCode, const QString &contextKind,
                           const QString &contextValue);
 
-// The lookups that list warehouses (compared as codes compare). In the
-// context "czybm" KF_SP_Xthelp keeps them to the operator's warehouses.
+// The lookups that list warehouses (compared as codes compare): the
+// warehouse side's (Gy_Warehouse, kept to the operator's warehouses where it
+// reads them) and the warehouse file's whole (Gy_WarehouseFile: the
+// warehouse a sales document or a material names). In the context "czybm"
+// KF_SP_Xthelp keeps them to the operator's warehouses.
 const QStringList &warehouseHelpCodes();
 
 // Registers KF_SP_Xthelp (help code, context kind, context value) -> r1 and

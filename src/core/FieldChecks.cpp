@@ -1,5 +1,6 @@
 #include "core/InputFilters.h"
 #include "core/FieldChecks.h"
+#include "core/OperatorReads.h"
 
 #include "db/Connection.h"
 #include "db/StoredQuery.h"

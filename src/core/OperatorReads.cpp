@@ -1,7 +1,6 @@
 #include "core/OperatorReads.h"
 
-#include "core/OperatorRange.h"
-#include "core/Session.h"
+#include "core/RangeTerms.h"
 #include "db/Connection.h"
 
 #include <QHash>
@@ -10,26 +9,6 @@
 #include <algorithm>
 
 namespace ly {
-
-ReadRange ReadRange::of(const QString &operatorCode, ReadPurpose purpose)
-{
-    const QString op = operatorCode.trimmed();
-    return {op, op, purpose};
-}
-
-ReadRange ReadRange::taking() const
-{
-    ReadRange r = *this;
-    r.purpose = ReadPurpose::Take;
-    return r;
-}
-
-ReadRange sessionRange(ReadPurpose purpose)
-{
-    if (!Session::hasCurrent())
-        return ReadRange::everyRow();
-    return ReadRange::of(Session::current().ctx.Str_OperatorCode, purpose);
-}
 
 namespace {
 
@@ -52,7 +31,10 @@ RangedRelation warehouse(const char *name, const char *column = "WhCode", bool m
 
 const QVector<RangedRelation> &rangedRelations()
 {
-    // The sales side's documents and their views keep to customers (their
+    // A customer's contacts are read for a customer a field has taken
+    // already, in his range or by the platform's own rule: they are not
+    // kept again. The sales side's documents and their views keep to
+    // customers (their
     // warehouse is where the goods go out from, the warehouse's own issue
     // judges it); the warehouse side's documents, the notices of goods to
     // come in and the stock with its ledgers keep to warehouses (a sales
@@ -60,7 +42,6 @@ const QVector<RangedRelation> &rangedRelations()
     static const QVector<RangedRelation> relations{
         customer("Gy_Customer", "CusCode", true),
         customer("Gy_V_Customer", "CusCode", true),
-        customer("Gy_V_Customer_lin", "CusCode"),
         customer("XS_QuotationMain", "CusCode"),
         customer("Xs_V_Quotation", "CusCode"),
         customer("XS_ContractMain", "CusCode"),
@@ -92,7 +73,6 @@ const QVector<RangedRelation> &rangedRelations()
         customer("Xs_V_SaleThing", "CusCode"),
         customer("Xs_V_WareAnalysis", "CusCode"),
 
-        warehouse("gy_warehouse", "WhCode", true),
         warehouse("Gy_V_Warehouse", "WhCode", true),
         warehouse("KF_V_WhLimit", "WhCode", true),
         warehouse("KF_MArea"),
@@ -144,6 +124,22 @@ const QVector<RangedRelation> &rangedRelations()
     return relations;
 }
 
+const QVector<WholeRelation> &wholeRelations()
+{
+    static const QVector<WholeRelation> relations{
+        {QStringLiteral("gy_warehouse"), QStringLiteral("the warehouse file: a sales document and a material name any "
+                                                        "warehouse; the warehouse side reads them through its views")},
+        {QStringLiteral("gy_whlimit"), QStringLiteral("the rights themselves, which every range reads")},
+        {QStringLiteral("Gy_V_WarehousePower"), QStringLiteral("the rights windows of the administrator")},
+        {QStringLiteral("gy_material"), QStringLiteral("a material's own warehouse is a default, not a place of stock")},
+        {QStringLiteral("Gy_V_material"), QStringLiteral("a material's own warehouse is a default, not a place of stock")},
+        {QStringLiteral("Cg_V_Material"), QStringLiteral("a material's own warehouse is a default, not a place of stock")},
+        {QStringLiteral("Gy_Maxnum"), QStringLiteral("the numbering of documents")},
+        {QStringLiteral("Gy_V_Customer_lin"), QStringLiteral("a customer's contacts, read for a customer a field took")},
+    };
+    return relations;
+}
+
 const RangedRelation *rangedRelation(const QString &name)
 {
     static const QHash<QString, const RangedRelation *> byName = [] {
@@ -177,7 +173,7 @@ std::optional<QueryCondition> rangeTerm(const RangedRelation &relation, const QS
 std::optional<QueryCondition> codesInRange(RangeKind kind, const ReadRange &range)
 {
     const RangedRelation *master = rangedRelation(kind == RangeKind::Customer ? QStringLiteral("Gy_Customer")
-                                                                               : QStringLiteral("gy_warehouse"));
+                                                                               : QStringLiteral("Gy_V_Warehouse"));
     const std::optional<QueryCondition> term = rangeTerm(*master, QStringLiteral("ly_o"), range);
     if (!term)
         return std::nullopt;
@@ -545,6 +541,20 @@ ReadsWithinRange::ReadsWithinRange(Connection &conn, const ReadRange &range) : c
 ReadsWithinRange::~ReadsWithinRange()
 {
     conn_.setReadFilter(std::move(previous_));
+}
+
+std::optional<QueryCondition> operatorCodeRange(Connection &conn, const QString &helpCode,
+                                                const QString &operatorCode)
+{
+    const QVariant sql =
+        conn.scalar(QStringLiteral("SELECT sql_string FROM Xt_tyhelp WHERE help_code = ?"), {helpCode.trimmed()});
+    if (!sql.isValid() || sql.isNull())
+        return std::nullopt;
+    const QStringList read = rowSources(sql.toString());
+    const RangedRelation *relation = read.isEmpty() ? nullptr : rangedRelation(read.first());
+    if (!relation || !relation->master)
+        return std::nullopt;
+    return codesInRange(relation->kind, ReadRange::of(operatorCode, ReadPurpose::Take));
 }
 
 void setRangeLeftOut(std::function<bool(const QString &sql)> leaveOut)

@@ -1,6 +1,6 @@
 #pragma once
-#include "core/OperatorRange.h"
 #include "core/QueryCondition.h"
+#include "core/ReadRange.h"
 #include "db/RecordSet.h"
 #include "db/StoredQuery.h"
 
@@ -28,28 +28,6 @@ class Connection;
 // store's own reads under its locks) does not come here, and says so where
 // it is written.
 
-// Whose range a read keeps to: the customers of `customersOf` (an operator
-// outside management: his own; management and a code without an operator
-// row: every one, judged within the statement) and the warehouses
-// `warehousesOf` holds a right on. Nothing: that range does not hold for
-// this read (a buyer answering the orders of every customer).
-struct ReadRange {
-    std::optional<QString> customersOf{};
-    std::optional<QString> warehousesOf{};
-    ReadPurpose purpose = ReadPurpose::See;
-
-    // Both ranges of operator `operatorCode`.
-    static ReadRange of(const QString &operatorCode, ReadPurpose purpose = ReadPurpose::See);
-    // No range: every row.
-    static ReadRange everyRow() { return {}; }
-    ReadRange taking() const;
-    bool isEmpty() const { return !customersOf && !warehousesOf; }
-};
-
-// Both ranges of the session's operator; every row without an installed
-// session (a tool that runs without a login).
-ReadRange sessionRange(ReadPurpose purpose = ReadPurpose::See);
-
 // What a ranged relation names.
 enum class RangeKind { Customer, Warehouse };
 
@@ -71,11 +49,31 @@ const QVector<RangedRelation> &rangedRelations();
 // The relation of that name (compared without case), or nullptr.
 const RangedRelation *rangedRelation(const QString &name);
 
+// The tables and views that name a customer or a warehouse and are read
+// whole on purpose, each with why: every other relation that names one is
+// ranged (the registry's own test holds it so).
+struct WholeRelation {
+    QString name;
+    QString why;
+};
+const QVector<WholeRelation> &wholeRelations();
+
 // The term that keeps a row of `relation`, qualified by `qualifier` (its
 // alias, or its name), to the range; nothing when the range does not hold
 // for that relation's kind.
 std::optional<QueryCondition> rangeTerm(const RangedRelation &relation, const QString &qualifier,
                                         const ReadRange &range);
+
+// The codes a field or a cell of lookup `helpCode` takes for the operator,
+// besides what its own check finds, decided by what the lookup's installed
+// definition reads: for a lookup of the customers, a statement of the codes
+// (CusCode) of those he takes (his own that are not stopped, for an
+// operator outside management; every one for management, judged within the
+// statement); for a lookup of the warehouses, of the warehouses he holds a
+// right on (WhCode); nothing for every other lookup. One statement: the
+// lookup's definition.
+std::optional<QueryCondition> operatorCodeRange(Connection &conn, const QString &helpCode,
+                                                const QString &operatorCode);
 
 // The codes of the master of `kind` (the customers' CusCode, the
 // warehouses' WhCode) within the range, as a statement with its values;

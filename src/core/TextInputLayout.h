@@ -1,5 +1,5 @@
 #pragma once
-#include "core/OperatorReads.h"
+#include "core/ReadRange.h"
 #include "core/QueryCondition.h"
 
 #include <QString>

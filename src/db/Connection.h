@@ -381,6 +381,10 @@ public:
     // executeDirect nor the transaction's own). An empty trace turns it off,
     // which costs one test of it per statement.
     void setStatementTrace(StatementTrace trace);
+    // Tests only: the same for every connection of the process (those a
+    // report's run opens for its snapshot too), as the statement's text and
+    // values before the column rules.
+    static void setEveryStatementTrace(StatementTrace trace);
     // While set, every statement query, scalar and stream send is handed to
     // `filter` first and goes as it leaves it (a door's reads kept to an
     // operator's range, core/OperatorReads.h); execute, the row helpers and

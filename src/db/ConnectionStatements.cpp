@@ -96,8 +96,25 @@ Connection::Prepared &Connection::prepared(const QString &sql)
     return *cache_.insert(sql, entry);
 }
 
+namespace {
+
+StatementTrace &everyStatementTrace()
+{
+    static StatementTrace trace;
+    return trace;
+}
+
+} // namespace
+
+void Connection::setEveryStatementTrace(StatementTrace trace)
+{
+    everyStatementTrace() = std::move(trace);
+}
+
 QSqlQuery &Connection::run(const QString &sql, const QVariantList &args)
 {
+    if (everyStatementTrace())
+        everyStatementTrace()(TracedStatement{sql, args});
     refuseWhileStreaming();
     ensureOpen();
     if (depth_ > 0 && !written_ && mayWrite(sql))

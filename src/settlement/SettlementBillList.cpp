@@ -242,12 +242,10 @@ void Balance_KF_MateInQuery::applyPresets()
 
 void Balance_KF_MateInQuery::addConditionTerms(QueryConditionBuilder &builder)
 {
+    // Left empty, the list reads his warehouses (ListWindow::readRange).
     const QString warehouse = tag(Warehouse);
     if (!warehouse.isEmpty())
         builder.addRaw({QStringLiteral("a.WhCode = ?"), {warehouse}});
-    else
-        builder.addRaw(
-            operatorWarehouseCondition(QStringLiteral("a.WhCode"), Session::current().ctx.Str_OperatorCode, true));
 }
 
 ListWindowDesign Balance_KF_MateInList::mateInListDesign()

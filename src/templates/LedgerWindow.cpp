@@ -1,5 +1,6 @@
 #include "templates/LedgerWindow.h"
 
+#include "core/OperatorRange.h"
 #include "core/OperatorReads.h"
 
 #include "core/MessageSeam.h"

@@ -248,6 +248,11 @@ public:
     static QString columnExpression(const ListColumn &column);
     // The list's query dialog (made on first use); nullptr when it has none.
     QueryDialog *queryDialog();
+    // Whose range the list's reads keep to (core/OperatorReads.h): the
+    // session's operator's, his customers as his query dialog keeps to
+    // them (customerRangeOperator). Every read of a run and of an open
+    // from a row holds it, whatever copy reads.
+    virtual ReadRange readRange();
 
     // --- the template's members -------------------------------------------------
     // Form_Load: page setup, grid layout, the copy's listLoaded, read as the
@@ -315,11 +320,7 @@ protected:
     // Whether the document still exists (checked before it is opened,
     // within the list's range: one outside it is not there for him).
     virtual bool recordExists(Connection &conn, qint64 id);
-    // Whose range the list's reads keep to (core/OperatorReads.h): the
-    // session's operator's, his customers as his query dialog keeps to
-    // them (customerRangeOperator). Every read of a run and of an open
-    // from a row holds it, whatever copy reads.
-    virtual ReadRange readRange();
+
     // The message that stops the delete before it starts (audited), or nothing.
     virtual std::optional<QString> deleteRefusal(Connection &conn, qint64 id);
     // The delete itself, one transaction that re-checks its guard inside it.

@@ -218,8 +218,6 @@ public:
     void selectMasterRow(int page);
     // Refills the details of the page for a key (in fill order), or one of them.
     void fillDetails(int page, const WorkbenchKey &key);
-    // Whose range the window's reads keep to (WorkbenchConfig::range).
-    ReadRange readRange() const;
     void fillDetail(int page, int detail, const DetailContext &ctx);
     // The context of a fill for a key: today, the operator, what `prepare` reads.
     DetailContext detailContext(int page, const WorkbenchKey &key);
@@ -237,6 +235,8 @@ public:
     void saveMasterFormat(int page);
     // One tick of the poller, as the timer runs it.
     void pollNow();
+    // Whose range the window's reads keep to (WorkbenchConfig::range).
+    ReadRange readRange() const;
     QTimer *pollTimer() const { return timer_; }
     // The row height of added rows (from the configured page's master layout).
     int dataRowHeight() const;

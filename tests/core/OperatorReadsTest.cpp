@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace ly;
 
 namespace {
@@ -166,6 +168,33 @@ TEST_F(DbOperatorReads, EveryRangedRelationNamesItsColumns)
     }
 }
 
+// Every table and view that names a customer or a warehouse is either
+// ranged or read whole on purpose, said where the registry stands: a new
+// one is kept out of no door by forgetting it.
+TEST_F(DbOperatorReads, EveryRelationNamingACustomerOrAWarehouseIsRangedOrSaidWhole)
+{
+    static const QStringList naming{QStringLiteral("cuscode"), QStringLiteral("whcode"), QStringLiteral("storagecode"),
+                                    QStringLiteral("whcode1"), QStringLiteral("whcode2")};
+    QStringList relations;
+    for (const TableDef &t : conn().catalog().tables())
+        relations << t.name;
+    for (const ViewDef &v : conn().catalog().views())
+        relations << v.name;
+    QStringList unsaid;
+    for (const QString &name : std::as_const(relations)) {
+        const RecordSet rs = conn().query(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(name));
+        bool names = false;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            names = names || naming.contains(rs.fieldName(i).toLower());
+        const bool whole = std::any_of(wholeRelations().cbegin(), wholeRelations().cend(), [&](const WholeRelation &w) {
+            return w.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (names && !rangedRelation(name) && !whole)
+            unsaid << name;
+    }
+    EXPECT_EQ(unsaid, QStringList());
+}
+
 // His customers, one rule: a salesperson sees his own, the stopped one
 // too, and takes only those not stopped; management and a code without an
 // operator row every one; warehouses by his rights alone, management's too.
@@ -173,7 +202,7 @@ TEST_F(DbOperatorReads, EveryRangedRelationNamesItsColumns)
 TEST_F(DbOperatorReads, HisCustomersAndWarehousesInOneStatement)
 {
     const QString customers = QStringLiteral("SELECT CusCode FROM Gy_Customer ORDER BY CusCode");
-    const QString warehouses = QStringLiteral("SELECT WhCode FROM gy_warehouse ORDER BY WhCode");
+    const QString warehouses = QStringLiteral("SELECT WhCode FROM Gy_V_Warehouse ORDER BY WhCode");
     const QStringList every{QStringLiteral("C01"), QStringLiteral("C02"), QStringLiteral("C03"), QStringLiteral("C04")};
     struct Case {
         const char *op;

@@ -28,7 +28,6 @@ DocumentDescription Xs_M_ReturnMoney::receiptDescription()
     d.idColumn = QStringLiteral("ReturnMoneyID");
     d.dateColumn = QStringLiteral("ReturnDate");
     d.view = QStringLiteral("Xs_V_ReturnMoney");
-    d.customerColumn = QStringLiteral("cusCode");
     d.closerColumn.clear();
     d.numberField = FNumber;
     d.dateField = FDate;

@@ -113,8 +113,9 @@ void XS_B_PriceList::loadRows(Connection &conn)
         if (auto *dialog = WindowRegistry::current().existing<Xs_B_PriceListQuery>(Xs_B_PriceListQueryKind.id()))
             condition = dialog->condition(conn.dialect());
     // The rows of the operator's customers (a row of no customer is every
-    // customer's), as its customer cell takes them.
-    const RecordSet rs = readWithinRange(conn, {loadStatement(condition), condition.args}, sessionRange());
+    // customer's), as its customer cell takes them: the template reads them
+    // within his range.
+    const RecordSet rs = conn.query(loadStatement(condition), condition.args);
     GridFieldMap map;
     map.bind(0, 0);
     const char16_t *keys[] = {u"001", u"002", u"003", u"004", u"005", u"006", u"007", u"008", u"009", u"010"};

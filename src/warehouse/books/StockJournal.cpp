@@ -31,12 +31,9 @@ QueryCondition journalCondition(const Dialect &dialect, const StockJournalCondit
             term(QStringLiteral("a.%1 = ?").arg(QLatin1String(column)), {text.trimmed()});
     };
 
+    // Left empty, the journal reads his warehouses (ListWindow::readRange).
     if (c.whCode)
         term(QStringLiteral("a.WhCode = ?"), {c.whCode->trimmed()});
-    else {
-        const QueryCondition his = operatorWarehouseCondition(QStringLiteral("a.WhCode"), c.operatorCode, true);
-        term(his.sql, his.args);
-    }
     if (c.dateFrom.isValid())
         term(QStringLiteral("a.BillDate >= ?"), {c.dateFrom});
     if (c.dateTo.isValid())

@@ -114,7 +114,7 @@ RecordSet KF_SP_InitWareHouse(Connection &conn, const QVariantList &args)
         return conn.query(QStringLiteral("SELECT WhCode AS whcode, WhName AS whname FROM gy_warehouse WHERE 1 = 0"));
     // The close and its undo offer only the operator's own warehouses.
     return readWithinRange(conn,
-                           {QStringLiteral("SELECT w.WhCode AS whcode, w.WhName AS whname FROM gy_warehouse w "
+                           {QStringLiteral("SELECT w.WhCode AS whcode, w.WhName AS whname FROM Gy_V_Warehouse w "
                                            "WHERE COALESCE(w.EndDealFlagWh, 0) %1 0 ORDER BY w.WhCode")
                                 .arg(kind == 1 ? QStringLiteral("=") : QStringLiteral("<>")),
                             {}},

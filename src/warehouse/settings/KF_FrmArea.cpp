@@ -25,7 +25,7 @@ const QString kParentElsewhere = QStringLiteral("上级货区不属于所选仓�
 // The area-managed warehouses in code order, as the operator's range keeps
 // them to his (core/OperatorReads.h).
 const QString kAreaWarehouses =
-    QStringLiteral("SELECT w.WhCode, w.WhName FROM gy_warehouse w WHERE w.ishqgl = 1 ORDER BY w.WhCode");
+    QStringLiteral("SELECT w.WhCode, w.WhName FROM Gy_V_Warehouse w WHERE w.ishqgl = 1 ORDER BY w.WhCode");
 
 // The areas as the list shows them, of the operator's warehouses. Areas of
 // warehouses no longer managed by area are listed too; the tree leaves them

@@ -171,10 +171,6 @@ AlertStatement shelfLifeStatement(const Dialect &d, const ShelfLifeConditions &c
     if (!c.whCode.trimmed().isEmpty()) {
         s.sql += QStringLiteral(" AND whcode = ?");
         s.args << c.whCode.trimmed();
-    } else {
-        const QueryCondition his = operatorWarehouseCondition(QStringLiteral("whcode"), c.operatorCode);
-        s.sql += QStringLiteral(" AND ") + his.sql;
-        s.args += his.args;
     }
     addClassAndMaterial(d, s, c.classCode, c.material);
     if (!c.batch.trimmed().isEmpty()) {

@@ -463,7 +463,9 @@ TEST_F(DbPriceList, ASalespersonsCustomerCellTakesOnlyWhatItsLookupOffers)
     conn().execute(QStringLiteral("UPDATE Gy_Customer SET PersonCode = 'T01' WHERE CusCode = 'C002'"));
     XS_B_PriceList *w = list();
     query();
-    const int fresh = w->WglrGrid->FixedRows() + 3;
+    // The list holds his customer's one stored price, not another's.
+    ASSERT_EQ(w->cell(w->WglrGrid->FixedRows(), u"002"), QStringLiteral("C002"));
+    const int fresh = w->WglrGrid->FixedRows() + 1;
     QStringList listed;
     chooseInNextLookup(ui(), QString(), listed);
     typeCell(*w, fresh, u"002", QStringLiteral("C"));

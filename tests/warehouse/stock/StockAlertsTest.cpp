@@ -1,3 +1,4 @@
+#include "core/OperatorReads.h"
 #include "warehouse/stock/StockAlerts.h"
 
 #include "db/Connection.h"
@@ -77,7 +78,8 @@ protected:
             conn().insertRow(QStringLiteral("KF_Batch"), {{"FatherTableNum", id}, {"SubTableNum", sub},
                                                           {"WhCode", wh}, {"MNumber", m}, {"BatchNum", batch}});
     }
-    RecordSet run(const AlertStatement &s) { return conn().query(s.sql, s.args); }
+    // As the alert windows read it: within the operator's range.
+    RecordSet run(const AlertStatement &s) { return readWithinRange(conn(), {s.sql, s.args}, ReadRange::of("op")); }
 };
 
 TEST_F(DbStockAlerts, LimitAlertsShowTheExamplesCompanyWideAndPerWarehouse)
@@ -138,7 +140,7 @@ TEST_F(DbStockAlerts, ShelfLifeCountsDaysFromTheBusinessDateWithinTheOperatorsWa
     document(2, "1201", "02", QDate(2024, 5, 1), "R2");
     receipt(2, 1, "C", "8", "OTHER", kBusiness, "02");
 
-    ShelfLifeConditions c{.operatorCode = "op"};
+    ShelfLifeConditions c;
     const RecordSet rs = run(shelfLifeStatement(conn().dialect(), c));
     ASSERT_EQ(rs.recordCount(), 3); // warehouse 02 is not the operator's
     QHash<QString, QStringList> byBatch;
