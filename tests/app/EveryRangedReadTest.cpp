@@ -17,6 +17,7 @@
 #include "support/DbSessionTest.h"
 #include "support/ScriptedResponder.h"
 #include "templates/DocumentWindow.h"
+#include "warehouse/posting/InOutDocumentWindow.h"
 #include "templates/GridEditWindow.h"
 #include "templates/LedgerWindow.h"
 #include "templates/ListWindow.h"
@@ -490,4 +491,95 @@ TEST_P(DbEveryRangedWindow, ShowsAndReadsOnlyHisRange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, DbEveryRangedWindow, ::testing::ValuesIn(installedKinds()),
+                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
+
+namespace {
+
+class DbEveryRangedFill : public DbEveryRangedWindow {};
+
+} // namespace
+
+// Every fill by a typed source number the installed document windows hold
+// (a field whose check is the window's own import of its source, a
+// warehouse document's source number), on a new document: each number and
+// name outside his range typed into it fills nothing of it, and every
+// statement the fill sends that reads a ranged relation carries the range.
+// Without the range (the seam) the warehouse documents' fills take one.
+TEST_P(DbEveryRangedFill, FillsOnlyFromHisRange)
+{
+    const QString kind = QString::fromStdString(GetParam());
+    bool fills = false;
+    QStringList reached;
+    for (const Persona &p : std::as_const(personas_)) {
+        SCOPED_TRACE(p.name);
+        session_.ctx.Str_OperatorCode = p.code;
+        auto *doc = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
+        if (!doc) {
+            registry_.release(kind);
+            GTEST_SKIP() << "no document";
+        }
+        ScriptedResponder ui;
+        ui.answer(ResultOk, 100000);
+        for (int i = 0; i < 50; ++i)
+            ui.onDialog([](QDialog &) { return int(QDialog::Rejected); });
+        showWithParams(*doc, DocumentOpen{});
+        auto *inOut = dynamic_cast<InOutDocumentWindow *>(doc);
+        QVector<int> fields;
+        for (int i = 0; i < doc->fieldCount(); ++i)
+            if (EntryField *f = doc->LrText(i); f && f->fieldLayout().check == ContentCheck::WindowAction)
+                fields << i;
+        if (inOut && inOut->sourceField() >= 0)
+            fields << inOut->sourceField();
+        fills = fills || !fields.isEmpty();
+        const auto shown = [doc] {
+            QStringList out;
+            for (int i = 0; i < doc->fieldCount(); ++i)
+                if (EntryField *f = doc->LrText(i))
+                    out << f->text();
+            for (int r = 0; r < doc->WglrGrid->Rows(); ++r)
+                for (int c = 0; c < doc->WglrGrid->Cols(); ++c)
+                    out << doc->WglrGrid->TextMatrix(r, c);
+            return out;
+        };
+        const auto fill = [&](int field, const QString &text) {
+            if (inOut && field == inOut->sourceField()) {
+                doc->setHeaderValue(field, text);
+                inOut->FillFromSource();
+            } else {
+                EntryField *f = doc->LrText(field);
+                f->clearValue();
+                f->setText(text);
+                f->markUnchecked();
+                doc->CheckHeaderField(field);
+            }
+        };
+        const QSet<QString> texts = p.customers + p.warehouses;
+        for (const int field : std::as_const(fields))
+            for (const QString &text : texts) {
+                const Traced t = traced(sessionRange(ReadPurpose::Take), [&] { fill(field, text); });
+                EXPECT_EQ(t.unranged, QStringList()) << kind.toStdString() << ' ' << field << ' ' << text.toStdString();
+                const Kinds kinds = kindsOf(t.statements);
+                EXPECT_EQ(leaks(p, kinds, shown()), QStringList())
+                    << kind.toStdString() << ' ' << field << ' ' << text.toStdString();
+                if (inOut && field == inOut->sourceField()) {
+                    setRangeLeftOut([](const QString &) { return true; });
+                    fill(field, text);
+                    setRangeLeftOut({});
+                    if (!leaks(p, kinds, shown()).isEmpty())
+                        reached << text;
+                }
+                showWithParams(*doc, DocumentOpen{});
+            }
+        doc->hide();
+        registry_.release(kind);
+    }
+    if (!fills)
+        GTEST_SKIP() << "no fill";
+    for (const char *reaching : {"KF_FrmSellOut", "KF_FrmStockIn", "KF_FrmMateOut"})
+        if (kind == QString::fromLatin1(reaching)) {
+            EXPECT_FALSE(reached.isEmpty()) << reaching;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, DbEveryRangedFill, ::testing::ValuesIn(installedKinds()),
                          [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
