@@ -223,11 +223,14 @@ public:
     // blank-when-zero column and recomputes the totals; a refusal shows the
     // message, puts the cursor on the cell and opens its editor again.
     bool CheckGridCell(int row, int col);
-    // Removes an emptied last line, or checks the row's required columns.
+    // Removes an emptied last line (the totals counted again and
+    // lineRemoved told, as for a line deleted), or checks the row's
+    // required columns.
     bool CheckCellRequired(int row);
     // Stores an open editor and checks its cell and the current row; false
-    // stops the caller (print, save, AddRow). A figure or date cell left
-    // holding what its check refused is checked again.
+    // stops the caller (print, save, AddRow). A cell left holding what its
+    // check refused (a code, a date, a figure; Esc keeps the text) is
+    // checked again, and refused again in its own words.
     bool FinishCellEdit();
     void MarkRowEdited(int row);
     bool IsRowEmpty(int row) const;
@@ -351,8 +354,8 @@ private:
     // of any figure type beyond an amount's column. `workedOut`: one the
     // document's arithmetic wrote, judged as its column rounds it.
     bool figureBeyondColumn(int row, int col, bool workedOut = false) const;
-    // A figure or a date whose cell refused it, left there (Esc keeps the
-    // text): the save checks it again as a move off the cell does.
+    // A text whose cell refused it, left there (Esc keeps the text): the
+    // save checks it again as a move off the cell does.
     bool refusedCellLeft() const;
     // checkCell, the keeping of the checked row and recalcRow for a cell
     // whose figure its column holds; what they leave beyond the columns (the

@@ -114,6 +114,13 @@ BillOutcome runHeaderAction(Connection &conn, const QString &operatorCode, long 
 
 } // namespace
 
+bool openingDeliveriesClosed(Connection &conn)
+{
+    return !conn.query(QStringLiteral("SELECT ConsignBillMainID FROM Xs_ConsignBillMain WHERE AccountOpt <> ''") +
+                       Dialect::limit(1))
+                .eof();
+}
+
 DeliveryStore::DeliveryStore(Connection &conn, DeliveryContext ctx)
     : ConsignBillStore(conn, std::move(ctx), kDeliveryFields)
 {
@@ -486,6 +493,9 @@ BillOutcome DeliveryStore::write(DeliveryDraft &draft, DeliverySaveMode mode, in
         readSourceOrder(orderId, draft, source);
         if (BillOutcome o = judgeNewPeriod(newPeriod); !o)
             return o;
+        // Read after the period's row is held (a close locks them all).
+        if (mode == DeliverySaveMode::Opening && openingDeliveriesClosed(conn_))
+            return BillOutcome::told(kOpeningDeliveriesClosed);
         if (BillOutcome o = judgeSourceOrder(source, true, draft); !o)
             return o;
         if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
@@ -725,8 +735,10 @@ BillOutcome DeliveryStore::unaudit(long long id)
     const QString columns =
         QStringLiteral("Checker, ReceiveFlag, AccountOpt, OrderBillMainID, ConsignCode, foreigncurrcode, ");
     return runHeaderAction(conn_, ctx_.operatorCode, id, columns, kUnauditFailed, [&](const RecordSet &rs) -> BillOutcome {
-        if (BillOutcome o = guardStoredPeriod(rs); !o)
-            return o;
+        // A delivery of a closed month carries the close's mark, told below
+        // in the delivery's own words; the period's refusal is told after
+        // every one of them.
+        const BillOutcome period = guardStoredPeriod(rs);
         if (rs.trimmed(u"Checker").isEmpty())
             return BillOutcome::told(kNotAudited);
         // One read for the lines' sums and for the documents naming the delivery.
@@ -765,6 +777,8 @@ BillOutcome DeliveryStore::unaudit(long long id)
             return BillOutcome::told(QStringLiteral("该发货单已经产生汽运送货单,不允许弃审!"));
         if (sums.toInt(u"ShipDeliveries") != 0)
             return BillOutcome::told(QStringLiteral("该发货单已经产生水运送货单,不允许弃审!"));
+        if (!period)
+            return period;
         if (conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = '' "
                                          "WHERE ConsignBillMainID = ? AND Checker <> ''"),
                           {id}) != 1)

@@ -424,7 +424,7 @@ BillOutcome invoiceFailure(const std::exception &e, const QString &otherwise)
             break;
         }
     }
-    return BillOutcome::refused(otherwise, IconStop);
+    return BillOutcome::refused(otherwise, IconStop).as(BillOutcome::Refusal::Failed);
 }
 
 // The links a save's sources stand for, and the rows they lock.
@@ -623,9 +623,10 @@ void writeCashReceipt(Connection &conn, const InvoiceContext &ctx, long long id,
 // The invoice's period locked first, then its header read under its lock
 // with `columns` (holding its date and period) into `head`: refused when it
 // is gone, its customer outside the range of operator `operatorCode`, or
-// booked in a closed sales period.
+// booked in a closed sales period. With `periodVerdict`, that last refusal
+// is kept there instead, for the caller to tell after its own checks.
 BillOutcome lockInvoiceHeader(Connection &conn, long long id, const QString &columns, const QString &operatorCode,
-                              RecordSet &head)
+                              RecordSet &head, BillOutcome *periodVerdict = nullptr)
 {
     const DocumentBooking first = lockDocumentBooking(
         conn, salesBooking(QStringLiteral("Xs_InvoiceBillMain"), QStringLiteral("InvoiceBillMainID"), QStringLiteral("InvoiceDate")),
@@ -641,15 +642,19 @@ BillOutcome lockInvoiceHeader(Connection &conn, long long id, const QString &col
         return o;
     const StoredSalesPeriod booked = StoredSalesPeriod::of(head, u"InvoiceDate");
     requireSameBooking(first, booked.booking());
-    return guardStoredSalesPeriod(conn, booked);
+    BillOutcome period = guardStoredSalesPeriod(conn, booked);
+    if (!periodVerdict)
+        return period;
+    *periodVerdict = std::move(period);
+    return BillOutcome::done();
 }
 
 } // namespace
 
 BillOutcome InvoicePosting::audit(long long id)
 {
-    if (!CheckRightBeforeAction(kind_.rightCheck, ctx_.operatorCode, conn_))
-        return BillOutcome::silent();
+    if (BillOutcome r = rightBeforeAction(kind_.rightCheck, ctx_.operatorCode, conn_); !r)
+        return r;
     try {
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
             Transaction t(conn_);
@@ -709,19 +714,23 @@ BillOutcome InvoicePosting::reverse(long long id, bool voiding)
     const auto pick = [voiding](const char *unauditText, const char *voidText) {
         return QString::fromUtf8(voiding ? voidText : unauditText);
     };
-    if (!CheckRightBeforeAction(voiding ? kind_.rightVoid : kind_.rightCheck, ctx_.operatorCode, conn_))
-        return BillOutcome::silent();
+    if (BillOutcome r = rightBeforeAction(voiding ? kind_.rightVoid : kind_.rightCheck, ctx_.operatorCode, conn_); !r)
+        return r;
     const QString notAudited = pick("该单据未审核,不允许再弃审!", "该单据未审核,不允许作废!");
     try {
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
             Transaction t(conn_);
             RecordSet head;
+            // An invoice of a closed month carries the close's mark, told
+            // below in the routine's own words; the period's refusal after
+            // every one of them.
+            BillOutcome period;
             if (BillOutcome o = lockInvoiceHeader(conn_, id,
                                                   QStringLiteral("Checker, AccountOpt, ArBookFlag, InvalideMaker, "
                                                                  "InvoiceFlag, ReturnMoneyID, MoneyWareCode, "
                                                                  "foreigncurrcode, InvoiceDate, ") +
                                                       kStoredPeriodColumns,
-                                                  ctx_.operatorCode, head);
+                                                  ctx_.operatorCode, head, &period);
                 !o)
                 return o;
             if (head.trimmed(u"Checker").isEmpty())
@@ -732,6 +741,8 @@ BillOutcome InvoicePosting::reverse(long long id, bool voiding)
                 return BillOutcome::told(pick("该单据已被应收系统使用,不允许弃审!", "该单据已被应收系统使用,不允许作废!"));
             if (!head.trimmed(u"InvalideMaker").isEmpty())
                 return BillOutcome::told(pick("该单据已被作废,不允许弃审!", "该单据已被作废,不允许再作废!"));
+            if (!period)
+                return period;
             const bool cash = head.toInt(u"InvoiceFlag") == 0;
             const long long receiptId = head.toInt64(u"ReturnMoneyID");
             const QString writeOffCode = head.trimmed(u"MoneyWareCode");

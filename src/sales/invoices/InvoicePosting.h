@@ -28,7 +28,9 @@ class RecordSet;
 // A cash sale needs at least one link: its receipt is written off against
 // the delivery lines it invoices. Each of the three refuses an invoice booked
 // in a closed sales period under the invoice's lock (the sales period
-// guard's message), before it locks or moves anything else.
+// guard's message), before it locks or moves anything else; unaudit and void
+// tell it after their own refusals, among them the month-end's mark
+// (AccountOpt), which an invoice of a closed month carries.
 //
 // The sources an invoice was picked from, in two steps, for a save that reads
 // everything it judges before it judges any of it. lockInvoiceSources locks
