@@ -464,6 +464,8 @@ protected:
     // The range the paging reads within (core/OperatorReads.h): the session
     // operator's warehouses and customerRangeOperator's customers.
     ReadRange navigationRange() const;
+    // navigationIds read within navigationRange: what the paging goes through.
+    QVector<qint64> pagedIds(OpenMode mode);
     // The document's rule for a changed cell (CheckGridCell).
     virtual CellCheck checkGridCell(int row, int col);
     // Recomputes a line after one of its cells passed its check.

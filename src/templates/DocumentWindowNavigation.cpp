@@ -19,8 +19,7 @@ QVector<qint64> DocumentWindow::navigationIds(OpenMode mode)
         return ids;
     // The list's condition is empty or begins with " where ", written
     // against the view under the alias a; its values are bound. The paging
-    // reads within his range as the list did.
-    const ReadsWithinRange ranged(conn(), navigationRange());
+    // reads within his range as the list did (pagedIds).
     const RecordSet rs = conn().query(QStringLiteral("SELECT DISTINCT %1 FROM %2 a ").arg(desc_.idColumn, desc_.view) +
                                           Str_QueryCondi.sql + QStringLiteral(" ORDER BY ") + desc_.idColumn,
                                       Str_QueryCondi.args);
@@ -31,7 +30,6 @@ QVector<qint64> DocumentWindow::navigationIds(OpenMode mode)
 
 QVector<qint64> DocumentWindow::newEntryNavigationIds(const QString &where, QVariantList args)
 {
-    const ReadsWithinRange ranged(conn(), navigationRange());
     const RecordSet rs = conn().query(
         QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %1").arg(desc_.idColumn, desc_.headerTable, where), args);
     QVector<qint64> ids;
@@ -52,6 +50,13 @@ ReadRange DocumentWindow::navigationRange() const
     return r;
 }
 
+QVector<qint64> DocumentWindow::pagedIds(OpenMode mode)
+{
+    // Whatever copy reads the ids, it reads the documents of his range.
+    const ReadsWithinRange ranged(conn(), navigationRange());
+    return navigationIds(mode);
+}
+
 void DocumentWindow::findInNavigation()
 {
     const qint64 id = billId();
@@ -63,7 +68,7 @@ void DocumentWindow::requeryNavigation()
 {
     if (navMode_ != OpenMode::New && navMode_ != OpenMode::FromList)
         return;
-    nav_ = navigationIds(navMode_);
+    nav_ = pagedIds(navMode_);
     findInNavigation();
 }
 

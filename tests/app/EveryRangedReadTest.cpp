@@ -17,7 +17,7 @@
 #include "support/DbSessionTest.h"
 #include "support/ScriptedResponder.h"
 #include "templates/DocumentWindow.h"
-#include "warehouse/posting/InOutDocumentWindow.h"
+#include "templates/WarehouseDocumentWindow.h"
 #include "templates/GridEditWindow.h"
 #include "templates/LedgerWindow.h"
 #include "templates/ListWindow.h"
@@ -508,73 +508,73 @@ class DbEveryRangedFill : public DbEveryRangedWindow {};
 TEST_P(DbEveryRangedFill, FillsOnlyFromHisRange)
 {
     const QString kind = QString::fromStdString(GetParam());
-    bool fills = false;
+    ScriptedResponder ui;
+    ui.answer(ResultOk, 100000);
+    for (int i = 0; i < 200; ++i)
+        ui.onDialog([](QDialog &) { return int(QDialog::Rejected); });
+    // A new document in a window of its own.
+    const auto open = [&]() -> DocumentWindow * {
+        registry_.release(kind);
+        auto *doc = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
+        if (doc)
+            showWithParams(*doc, DocumentOpen{});
+        return doc;
+    };
+    DocumentWindow *doc = open();
+    if (!doc)
+        GTEST_SKIP() << "no document";
+    QVector<int> fields;
+    for (int i = 0; i < doc->fieldCount(); ++i)
+        if (EntryField *f = doc->LrText(i); f && f->fieldLayout().check == ContentCheck::WindowAction)
+            fields << i;
+    auto *warehouseSide = dynamic_cast<WarehouseDocumentWindow *>(doc);
+    const int source = warehouseSide ? warehouseSide->sourceField() : -1;
+    if (source >= 0)
+        fields << source;
+    if (fields.isEmpty())
+        GTEST_SKIP() << "no fill";
+    // What the window shows besides the text typed into `typed`, which a
+    // field that refuses it keeps for the operator to mend.
+    const auto shown = [&doc](int typed) {
+        QStringList out;
+        for (int i = 0; i < doc->fieldCount(); ++i)
+            if (EntryField *f = doc->LrText(i); f && i != typed)
+                out << f->text();
+        for (int r = 0; r < doc->WglrGrid->Rows(); ++r)
+            for (int c = 0; c < doc->WglrGrid->Cols(); ++c)
+                out << doc->WglrGrid->TextMatrix(r, c);
+        return out;
+    };
+    // Typed and left, as the operator does: the field's check runs the fill.
+    const auto fill = [&](int field, const QString &text) {
+        doc = open();
+        EntryField *f = doc->LrText(field);
+        f->setText(text);
+        f->markUnchecked();
+        doc->CheckHeaderField(field);
+    };
     QStringList reached;
     for (const Persona &p : std::as_const(personas_)) {
         SCOPED_TRACE(p.name);
         session_.ctx.Str_OperatorCode = p.code;
-        auto *doc = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
-        if (!doc) {
-            registry_.release(kind);
-            GTEST_SKIP() << "no document";
-        }
-        ScriptedResponder ui;
-        ui.answer(ResultOk, 100000);
-        for (int i = 0; i < 50; ++i)
-            ui.onDialog([](QDialog &) { return int(QDialog::Rejected); });
-        showWithParams(*doc, DocumentOpen{});
-        auto *inOut = dynamic_cast<InOutDocumentWindow *>(doc);
-        QVector<int> fields;
-        for (int i = 0; i < doc->fieldCount(); ++i)
-            if (EntryField *f = doc->LrText(i); f && f->fieldLayout().check == ContentCheck::WindowAction)
-                fields << i;
-        if (inOut && inOut->sourceField() >= 0)
-            fields << inOut->sourceField();
-        fills = fills || !fields.isEmpty();
-        const auto shown = [doc] {
-            QStringList out;
-            for (int i = 0; i < doc->fieldCount(); ++i)
-                if (EntryField *f = doc->LrText(i))
-                    out << f->text();
-            for (int r = 0; r < doc->WglrGrid->Rows(); ++r)
-                for (int c = 0; c < doc->WglrGrid->Cols(); ++c)
-                    out << doc->WglrGrid->TextMatrix(r, c);
-            return out;
-        };
-        const auto fill = [&](int field, const QString &text) {
-            if (inOut && field == inOut->sourceField()) {
-                doc->setHeaderValue(field, text);
-                inOut->FillFromSource();
-            } else {
-                EntryField *f = doc->LrText(field);
-                f->clearValue();
-                f->setText(text);
-                f->markUnchecked();
-                doc->CheckHeaderField(field);
-            }
-        };
         const QSet<QString> texts = p.customers + p.warehouses;
         for (const int field : std::as_const(fields))
             for (const QString &text : texts) {
                 const Traced t = traced(sessionRange(ReadPurpose::Take), [&] { fill(field, text); });
                 EXPECT_EQ(t.unranged, QStringList()) << kind.toStdString() << ' ' << field << ' ' << text.toStdString();
                 const Kinds kinds = kindsOf(t.statements);
-                EXPECT_EQ(leaks(p, kinds, shown()), QStringList())
+                EXPECT_EQ(leaks(p, kinds, shown(field)), QStringList())
                     << kind.toStdString() << ' ' << field << ' ' << text.toStdString();
-                if (inOut && field == inOut->sourceField()) {
+                if (field == source) {
                     setRangeLeftOut([](const QString &) { return true; });
                     fill(field, text);
                     setRangeLeftOut({});
-                    if (!leaks(p, kinds, shown()).isEmpty())
+                    if (!leaks(p, kinds, shown(field)).isEmpty())
                         reached << text;
                 }
-                showWithParams(*doc, DocumentOpen{});
             }
-        doc->hide();
-        registry_.release(kind);
     }
-    if (!fills)
-        GTEST_SKIP() << "no fill";
+    registry_.release(kind);
     for (const char *reaching : {"KF_FrmSellOut", "KF_FrmStockIn", "KF_FrmMateOut"})
         if (kind == QString::fromLatin1(reaching)) {
             EXPECT_FALSE(reached.isEmpty()) << reaching;

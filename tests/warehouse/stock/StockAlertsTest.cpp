@@ -78,8 +78,12 @@ protected:
             conn().insertRow(QStringLiteral("KF_Batch"), {{"FatherTableNum", id}, {"SubTableNum", sub},
                                                           {"WhCode", wh}, {"MNumber", m}, {"BatchNum", batch}});
     }
+    RecordSet run(const AlertStatement &s) { return conn().query(s.sql, s.args); }
     // As the alert windows read it: within the operator's range.
-    RecordSet run(const AlertStatement &s) { return readWithinRange(conn(), {s.sql, s.args}, ReadRange::of("op")); }
+    RecordSet runAsOperator(const AlertStatement &s)
+    {
+        return readWithinRange(conn(), {s.sql, s.args}, ReadRange::of(QStringLiteral("op")));
+    }
 };
 
 TEST_F(DbStockAlerts, LimitAlertsShowTheExamplesCompanyWideAndPerWarehouse)
@@ -141,7 +145,7 @@ TEST_F(DbStockAlerts, ShelfLifeCountsDaysFromTheBusinessDateWithinTheOperatorsWa
     receipt(2, 1, "C", "8", "OTHER", kBusiness, "02");
 
     ShelfLifeConditions c;
-    const RecordSet rs = run(shelfLifeStatement(conn().dialect(), c));
+    const RecordSet rs = runAsOperator(shelfLifeStatement(conn().dialect(), c));
     ASSERT_EQ(rs.recordCount(), 3); // warehouse 02 is not the operator's
     QHash<QString, QStringList> byBatch;
     for (int r = 0; r < rs.recordCount(); ++r) {
@@ -154,7 +158,7 @@ TEST_F(DbStockAlerts, ShelfLifeCountsDaysFromTheBusinessDateWithinTheOperatorsWa
 
     c.expiryFrom = kBusiness;
     c.expiryTo = kBusiness;
-    EXPECT_EQ(run(shelfLifeStatement(conn().dialect(), c)).recordCount(), 1);
+    EXPECT_EQ(runAsOperator(shelfLifeStatement(conn().dialect(), c)).recordCount(), 1);
     EXPECT_EQ(run(shelfLifeStatement(conn().dialect(), {.whCode = "02", .batch = "OTHER"})).recordCount(), 1);
 }
 
