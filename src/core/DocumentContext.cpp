@@ -14,6 +14,9 @@ DocumentContext DocumentContext::fromSession()
     c.amountDecimals = s.params.Int_AmountDecimals;
     c.priceDecimals = s.params.Int_PriceDecimals;
     c.quantityDecimals = s.params.Int_QuantityDecimals;
+    c.amountWidth = s.params.Int_AmountWidth;
+    c.priceWidth = s.params.Int_PriceWidth;
+    c.quantityWidth = s.params.Int_QuantityWidth;
     return c;
 }
 

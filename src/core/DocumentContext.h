@@ -1,4 +1,6 @@
 #pragma once
+#include "core/InputFilters.h"
+
 #include <QDate>
 #include <QString>
 
@@ -14,6 +16,18 @@ struct DocumentContext {
     int amountDecimals = 2;
     int priceDecimals = 4;
     int quantityDecimals = 4;
+    // The widths of the same (decimal point included), which bound the
+    // integer digits of a figure entered.
+    int amountWidth = 16;
+    int priceWidth = 16;
+    int quantityWidth = 16;
+
+    // The digit counts above as the figures' limits judge them
+    // (typedFigureTaken, core/FieldChecks.h).
+    NumberPrecisions precisions() const
+    {
+        return {{amountWidth, amountDecimals}, {quantityWidth, quantityDecimals}, {priceWidth, priceDecimals}};
+    }
 
     // As the installed session holds them (the operator code as it stands).
     static DocumentContext fromSession();

@@ -13,6 +13,15 @@
 
 namespace ly {
 
+BillOutcome checkLineFigures(const QVector<LineColumnRule> &rules, const std::function<QString(const QString &)> &cell,
+                             int n, const NumberPrecisions &digits)
+{
+    for (const LineColumnRule &r : rules)
+        if (r.editable && isFigureType(r.figure.dataType) && !typedFigureTaken(cell(r.code).trimmed(), r.figure, digits))
+            return lineOutOfRangeRefusal(n).atCell(n, r.code);
+    return BillOutcome::done();
+}
+
 BillOutcome checkRequiredHeaderFields(const QVector<HeaderFieldRule> &rules,
                                       const std::function<QString(int)> &fieldText)
 {

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/FieldChecks.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -28,6 +29,10 @@ struct LineColumnRule {
     QString code;
     int notAllowEmpty = 0;
     QString emptyMessage;
+    // The column's figure (its data type and own lengths) and whether the
+    // operator types into it: what its cell takes, the save takes.
+    FigureColumn figure{};
+    bool editable = false;
 };
 
 // The first header field, in index order, that breaks its emptiness rule,
@@ -35,6 +40,15 @@ struct LineColumnRule {
 // `fieldText` gives a field's text by index.
 BillOutcome checkRequiredHeaderFields(const QVector<HeaderFieldRule> &rules,
                                       const std::function<QString(int)> &fieldText);
+
+// The first column the operator types into whose figure on line `n` (the
+// text `cell` gives by column code) its cell would not take
+// (typedFigureTaken with `digits`, the account set's as the document's
+// context holds them): refused there as a line's figure beyond its column
+// ("单据中第  n 条分录录入数据超出允许范围!"), never rounded. A text that is
+// no number is the number checks' to tell.
+BillOutcome checkLineFigures(const QVector<LineColumnRule> &rules, const std::function<QString(const QString &)> &cell,
+                             int n, const NumberPrecisions &digits);
 
 // Writes a document's lines, which all have the columns of `insertHead` ("INSERT INTO
 // t (a, b, ...) VALUES "), `width` values each in that order: multi-row

@@ -1,5 +1,6 @@
 #include "core/InputFilters.h"
 
+#include "core/Session.h"
 #include "db/Gbk.h"
 
 #include <QList>
@@ -242,9 +243,33 @@ QString limitDecimalText(const QString &text, int intDigits, int decimals)
     return text.left(std::min<qsizetype>(point, intDigits)) + u'.' + text.mid(point + 1, decimals);
 }
 
-const NumberPrecisions &numberPrecisions() { return g_precisions; }
+NumberPrecisions numberPrecisions()
+{
+    if (!Session::hasCurrent())
+        return g_precisions;
+    const AccountSetParams &p = Session::current().params;
+    // Before an account set's digits are loaded (no width yet) the session
+    // has none to give.
+    if (p.Int_AmountWidth <= 0 && p.Int_QuantityWidth <= 0 && p.Int_PriceWidth <= 0)
+        return g_precisions;
+    return {{p.Int_AmountWidth, p.Int_AmountDecimals},
+            {p.Int_QuantityWidth, p.Int_QuantityDecimals},
+            {p.Int_PriceWidth, p.Int_PriceDecimals}};
+}
 
-void setNumberPrecisions(const NumberPrecisions &precisions) { g_precisions = precisions; }
+void setNumberPrecisions(const NumberPrecisions &precisions)
+{
+    g_precisions = precisions;
+    if (!Session::hasCurrent())
+        return;
+    AccountSetParams &p = Session::current().params;
+    p.Int_AmountWidth = precisions.amount.width;
+    p.Int_AmountDecimals = precisions.amount.decimals;
+    p.Int_QuantityWidth = precisions.quantity.width;
+    p.Int_QuantityDecimals = precisions.quantity.decimals;
+    p.Int_PriceWidth = precisions.price.width;
+    p.Int_PriceDecimals = precisions.price.decimals;
+}
 
 std::optional<NumberLimit> numberLimitForType(int dataType, int ownIntLength, int ownDeciLength,
                                               const NumberPrecisions &precisions)

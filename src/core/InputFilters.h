@@ -110,10 +110,13 @@ struct NumberPrecisions {
     DigitCount quantity;
     DigitCount price;
 };
-// Process-wide precisions of the chosen account set, all 0 until it is loaded.
-// The account-set parameter loader writes them whenever an account set is
-// chosen; typed fields read them at every change.
-const NumberPrecisions &numberPrecisions();
+// The precisions of the chosen account set, all 0 until it is loaded: the
+// installed session's own (AccountSetParams, as the login loaded them), so
+// that a field, a cell and the store that writes what they took read one
+// setting; without a session, or before its digits are loaded, a
+// process-wide copy. Setting them writes both. Typed fields read them at
+// every change.
+NumberPrecisions numberPrecisions();
 void setNumberPrecisions(const NumberPrecisions &precisions);
 
 struct NumberLimit {

@@ -56,6 +56,20 @@ Decimal amountForSource(const Decimal &own, const Decimal &standard, const QStri
     return fromStandardCurrency(standard, source.rate, source.flag, decimals);
 }
 
+LineMoney lineMoney(const Decimal &whole, const Decimal &net, int decimals)
+{
+    LineMoney m{whole.rounded(decimals), net.rounded(decimals), {}};
+    m.tax = m.whole - m.net;
+    return m;
+}
+
+LineMoney standardLineMoney(const LineMoney &own, const Decimal &rate, const QString &flag, int decimals)
+{
+    LineMoney m{toStandardCurrency(own.whole, rate, flag, decimals), toStandardCurrency(own.net, rate, flag, decimals), {}};
+    m.tax = m.whole - m.net;
+    return m;
+}
+
 } // namespace ly
 
 namespace ly {

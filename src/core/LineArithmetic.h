@@ -47,6 +47,19 @@ struct HeaderCurrency {
 Decimal amountForSource(const Decimal &own, const Decimal &standard, const QString &ownCurrency,
                         const HeaderCurrency &source, int decimals);
 
+// A line's money as every document shows and stores it: the amount with tax
+// and the amount without it each rounded once to `decimals`, and the tax
+// their difference, so that net + tax is the amount exactly whatever the
+// arithmetic that made them left in their last digits.
+struct LineMoney {
+    Decimal whole, net, tax;
+};
+LineMoney lineMoney(const Decimal &whole, const Decimal &net, int decimals);
+// The same line in the standard currency: the two amounts converted
+// (toStandardCurrency), the tax again their difference, so that the standard
+// parts add up as the document's own do.
+LineMoney standardLineMoney(const LineMoney &own, const Decimal &rate, const QString &flag, int decimals);
+
 // Whether the quantity times the price is beyond an amount's column (or the
 // decimal itself): then the line's amount can be none its arithmetic made
 // of them, but a figure its cell refused that the save met.

@@ -99,6 +99,22 @@ std::unique_ptr<Admin::RunTurns> Admin::waitForOtherRuns(const QString &database
                               (still.isEmpty() ? QString() : QStringLiteral("（%1。）").arg(still)));
         }
     };
+    // An owner's session for a turn on `db`: where the README's lock-table
+    // step has taken the lock functions from PUBLIC there but not yet given
+    // the owner his (create and upgrade say so in their notes), the turn
+    // waits on the server's database postgres, as it did before the
+    // project's databases were closed to other roles.
+    const auto turnSession = [this](const QString &db) {
+        auto c = std::make_unique<Connection>();
+        openOwner(*c, db);
+        if (!c->scalar(QStringLiteral("SELECT pg_catalog.has_function_privilege("
+                                      "'pg_catalog.pg_advisory_xact_lock(bigint)', 'EXECUTE')"))
+                 .toBool()) {
+            c = std::make_unique<Connection>();
+            openOwner(*c, QStringLiteral("postgres"));
+        }
+        return c;
+    };
     QString at = database;
     try {
         // The turns are locks only the owner may take: in the project's own
@@ -109,8 +125,7 @@ std::unique_ptr<Admin::RunTurns> Admin::waitForOtherRuns(const QString &database
         // turn is in that database; the role's, which every database shares,
         // in the master's, or where there is no master yet (its own creation)
         // in the database at hand.
-        turns->database = std::make_unique<Connection>();
-        openOwner(*turns->database, database);
+        turns->database = turnSession(database);
         // Held while the run works, idle between its statements.
         turns->database->beginTrans();
         turns->database->executeDirect(QStringLiteral("SET LOCAL idle_in_transaction_session_timeout = 0"));
@@ -120,8 +135,7 @@ std::unique_ptr<Admin::RunTurns> Admin::waitForOtherRuns(const QString &database
         if (roleWork) {
             const QString master = masterDatabase();
             at = databaseExists(master) ? master : database;
-            turns->role = std::make_unique<Connection>();
-            openOwner(*turns->role, at);
+            turns->role = turnSession(at);
             turns->role->beginTrans();
             turns->role->executeDirect(QStringLiteral("SET LOCAL idle_in_transaction_session_timeout = 0"));
             take(*turns->role, kRoleWork, role, kRoleWorkWaitMs,

@@ -204,10 +204,11 @@ template <class Num>
 QVariantMap salesLineAmountValues(Num num, const QString &moneyColumn, const SalesOrderContext &ctx,
                                   const Decimal &rate, const QString &flag)
 {
-    const SalesLineAmounts a = roundedLineAmounts(num(u"006"), num(u"010"), num(u"007"), num(u"009"), num(u"011"),
-                                                  ctx.priceDecimals, ctx.amountDecimals);
+    const SalesLineAmounts a =
+        roundedLineAmounts(num(u"006"), num(u"010"), num(u"009"), num(u"011"), ctx.priceDecimals, ctx.amountDecimals);
+    // The quantity as typed: a store's checks refused one its cell would not take.
     QVariantMap line{
-        {QStringLiteral("Quantity"), num(u"005").rounded(ctx.quantityDecimals).toVariant()},
+        {QStringLiteral("Quantity"), num(u"005").toVariant()},
         {QStringLiteral("TaxUnitPrice"), a.taxUnitPrice.toVariant()},
         {QStringLiteral("TaxMoney"), a.tax.toVariant()},
         {QStringLiteral("TaxRate"), num(u"008").toVariant()},

@@ -12,11 +12,12 @@ namespace ly {
 QVariantList SalesLineAmounts::standardValues(const Decimal &rate, const QString &flag) const
 {
     const int pd = priceDecimals, ad = amountDecimals;
+    const LineMoney standard = standardLineMoney({whole, net, tax}, rate, flag, ad);
     return {toStandardCurrency(taxUnitPrice, rate, flag, pd).toVariant(),
             toStandardCurrency(unitPrice, rate, flag, pd).toVariant(),
-            toStandardCurrency(tax, rate, flag, ad).toVariant(),
-            toStandardCurrency(whole, rate, flag, ad).toVariant(),
-            toStandardCurrency(net, rate, flag, ad).toVariant()};
+            standard.tax.toVariant(),
+            standard.whole.toVariant(),
+            standard.net.toVariant()};
 }
 
 void SalesLineAmounts::insertStandardValues(QVariantMap &line, const Decimal &rate, const QString &flag) const
@@ -29,14 +30,15 @@ void SalesLineAmounts::insertStandardValues(QVariantMap &line, const Decimal &ra
         line.insert(columns[i], values.at(i));
 }
 
-SalesLineAmounts roundedLineAmounts(const Decimal &taxUnitPrice, const Decimal &unitPrice, const Decimal &tax,
-                                    const Decimal &whole, const Decimal &net, int priceDecimals, int amountDecimals)
+SalesLineAmounts roundedLineAmounts(const Decimal &taxUnitPrice, const Decimal &unitPrice, const Decimal &whole,
+                                    const Decimal &net, int priceDecimals, int amountDecimals)
 {
+    const LineMoney money = lineMoney(whole, net, amountDecimals);
     return {taxUnitPrice.rounded(priceDecimals),
             unitPrice.rounded(priceDecimals),
-            tax.rounded(amountDecimals),
-            whole.rounded(amountDecimals),
-            net.rounded(amountDecimals),
+            money.tax,
+            money.whole,
+            money.net,
             priceDecimals,
             amountDecimals};
 }

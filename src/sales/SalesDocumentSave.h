@@ -45,22 +45,23 @@ BillOutcome checkLineColumnRules(const QVector<LineColumnRule> &rules, const Lin
 }
 
 // The five amounts of a line as a save stores them, the prices rounded to
-// the price decimals and the tax and totals to the amount decimals.
+// the price decimals and the totals to the amount decimals, the tax their
+// difference (lineMoney), so that net + tax is the total in either currency.
 struct SalesLineAmounts {
     Decimal taxUnitPrice, unitPrice, tax, whole, net;
     int priceDecimals = 0, amountDecimals = 0;
 
     // The amounts in the standard currency, in the order of the line
     // columns capitalTaxUnitPrice, capitalUnitPrice, capitalTax,
-    // capitalWholeMoney and capitalMoney.
+    // capitalWholeMoney and capitalMoney; the tax the difference of the
+    // totals there too (standardLineMoney).
     QVariantList standardValues(const Decimal &rate, const QString &flag) const;
     // The same, put into `line` under those columns.
     void insertStandardValues(QVariantMap &line, const Decimal &rate, const QString &flag) const;
 };
 
-SalesLineAmounts roundedLineAmounts(const Decimal &taxUnitPrice, const Decimal &unitPrice, const Decimal &tax,
-                                    const Decimal &whole, const Decimal &net, int priceDecimals,
-                                    int amountDecimals);
+SalesLineAmounts roundedLineAmounts(const Decimal &taxUnitPrice, const Decimal &unitPrice, const Decimal &whole,
+                                    const Decimal &net, int priceDecimals, int amountDecimals);
 
 // What a save writes under: the document's id and number (a new one's are
 // taken inside the transaction), and the header's row version once written.

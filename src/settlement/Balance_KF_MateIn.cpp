@@ -9,6 +9,7 @@
 #include "db/Connection.h"
 #include "db/RowVersion.h"
 #include "settlement/CostingReceiptActions.h"
+#include "warehouse/material-receipt/MaterialReceipt.h"
 #include "settlement/SettlementBillList.h"
 #include "widgets/EntryField.h"
 
@@ -79,6 +80,7 @@ DocumentWindow::DocumentShowing Balance_KF_MateIn::readDocument(qint64 id)
         // rather than blanks a save would write as zero. While hidden, a save
         // keeps the stored values whatever the cells hold.
         QVector<CostingReceiptLine> lines;
+        const int priceDecimals = settlementSessionContext().digits.price;
         for (; !rs.eof(); rs.moveNext()) {
             CostingReceiptLine l;
             l.material = rs.trimmed(u"MNumber");
@@ -90,8 +92,10 @@ DocumentWindow::DocumentShowing Balance_KF_MateIn::readDocument(qint64 id)
             l.planPrice = rs.dec(u"PlanPrice").toString();
             l.planMoney = rs.dec(u"PlanMoney").toString();
             l.money = rs.dec(u"EMoney").toString();
+            // Worked out, so rounded as the cell's own arithmetic rounds a
+            // price: the save takes what the cell shows.
             if (!quantity.isZero() && !rs.isNull(u"EMoney"))
-                l.price = (rs.dec(u"EMoney") / quantity).toString();
+                l.price = (rs.dec(u"EMoney") / quantity).rounded(priceDecimals).toString();
             lines.append(l);
         }
         showLines(lines);
@@ -133,6 +137,10 @@ void Balance_KF_MateIn::applyOperatorRules()
     // taken only among the operator's, as the lookup offers them.
     if (EntryField *f = LrText(CrFieldWarehouse))
         limitToOperatorWarehouses(*f);
+    // The money cells are amounts, as the store judges them.
+    for (const QString &code : materialReceiptMoneyCells())
+        if (const int col = entry->colOf(code); col >= 0)
+            entry->layout.col(col).Specs.Text_Data_Type = TypeUnsignedAmount;
 }
 
 // --------------------------------------------------------------- save

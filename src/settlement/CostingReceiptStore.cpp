@@ -214,7 +214,10 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
     if (draft.lines.isEmpty())
         return BillOutcome::refused(kCostedNoLines).atGrid();
     QVector<MaterialReceiptNumbers> numbers;
-    if (BillOutcome o = readMaterialReceiptLines(draft.lines, {ctx_.digits.quantity, ctx_.digits.price, ctx_.digits.amount}, numbers); !o)
+    const SettlementDigits &d = ctx_.digits;
+    if (BillOutcome o = readMaterialReceiptLines(
+            draft.lines, {d.quantity, d.price, d.amount, d.quantityWidth, d.priceWidth, d.amountWidth}, numbers);
+        !o)
         return o;
     int line = 0;
     const bool isNew = draft.id == 0;

@@ -22,7 +22,8 @@ SettlementContext settlementSessionContext()
     ctx.businessDate = s.ctx.Dat_BusinessDate;
     ctx.accYear = s.ctx.Int_AccYear;
     ctx.accPeriod = s.ctx.Int_AccPeriod;
-    ctx.digits = {s.params.Int_AmountDecimals, s.params.Int_QuantityDecimals, s.params.Int_PriceDecimals};
+    ctx.digits = {s.params.Int_AmountDecimals, s.params.Int_QuantityDecimals, s.params.Int_PriceDecimals,
+                  s.params.Int_QuantityWidth, s.params.Int_PriceWidth, s.params.Int_AmountWidth};
     return ctx;
 }
 

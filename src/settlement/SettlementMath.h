@@ -16,6 +16,11 @@ struct SettlementDigits {
     int amount = 2;
     int quantity = 4;
     int price = 4;
+    // The widths of a typed quantity and price (decimal point included), as
+    // the login loaded them; 0: none but the columns'.
+    int quantityWidth = 0;
+    int priceWidth = 0;
+    int amountWidth = 0;
 };
 
 // The quantity in stock units of `quantity` purchase units of a material

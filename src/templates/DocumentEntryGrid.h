@@ -4,6 +4,7 @@
 #include "widgets/GridLayout.h"
 #include "db/Decimal.h"
 #include "db/StoredQuery.h"
+#include "templates/GridTotals.h"
 
 #include <QHash>
 #include <QMap>
@@ -108,10 +109,6 @@ public:
     std::function<QString(int row, int col)> lookupText;
     // Whether a double-click on a cell of `row` opens its editor (default: always).
     std::function<bool(int row)> doubleClickOpens;
-    // Whether the editor cuts the unsigned amount and quantity types (11, 12)
-    // to the account set's amount and quantity widths as it does the signed
-    // ones (default: to the column's own lengths, as any other type).
-    bool plainNumbersTakeAccountWidths = false;
     // A required column is refused in its layout's own words (EmptyMessage)
     // where the layout has them (default: its title and "不能为空!" or
     // "不能为零!").
@@ -271,7 +268,8 @@ private:
     void dropEditor();
     void storeAndMoveForward();
     void onTextChanged();
-    // The number limit of the edited column's type.
+    // The number limit of the edited column (figureLimit: the one its
+    // store judges the figure by).
     std::optional<NumberLimit> editorLimit() const;
     // The most characters the edited column's cell takes.
     int editorMaxLength() const;
@@ -296,20 +294,10 @@ private:
     void placeTotals();
     void focusGridQuietly();
 
-    // The totals as last counted and the figures each line gave them, by
-    // summed column: what a change of one line moves them by. Empty when the
-    // grid changed in ways they did not follow or a total went beyond what a
-    // decimal holds.
-    struct KeptTotals {
-        std::vector<int> cols;      // the summed columns
-        std::vector<Decimal> sums;  // by those columns
-        std::vector<Decimal> lines; // by data row, then column: 0 for a row not marked
-        int firstRow = 0;
-        bool kept() const { return !cols.empty(); }
-    };
-    KeptTotals keptTotals_;
-    // Row r's figures in the summed columns (0 when it is not marked).
-    void rowFigures(int r, Decimal *into) const;
+    // The totals as last counted and the figures each line gave them.
+    KeptGridTotals keptTotals_;
+    // The summed columns over the data rows, a row not marked giving 0.
+    GridTotalsShape totalsShape();
     void showTotal(int col, const std::optional<Decimal> &sum);
     bool canEditNow() const;
     bool keysNow() const;
@@ -350,9 +338,10 @@ private:
     ShownRow shownRow(int row) const;
     // Shows `shown` in the row again, but for the text of column `typed`.
     void showRowAgain(int row, const ShownRow &shown, int typed);
-    // Whether the text of cell (row, col) is a figure beyond its column; one
-    // of any figure type beyond an amount's column. `workedOut`: one the
-    // document's arithmetic wrote, judged as its column rounds it.
+    // Whether the text of cell (row, col) is a figure its column does not
+    // take: beyond its limit (typedFigureTaken) or, `workedOut` (one the
+    // document's arithmetic wrote, judged as its column rounds it), beyond
+    // what the database column holds.
     bool figureBeyondColumn(int row, int col, bool workedOut = false) const;
     // A text whose cell refused it, left there (Esc keeps the text): the
     // save checks it again as a move off the cell does.

@@ -5,9 +5,10 @@
 
 #include <QScopedValueRollback>
 
-// What an entry grid's cells may hold as figures: no more than the columns
-// they are written to, whatever the account set's widths let the editor
-// take and whatever a document's arithmetic makes of them.
+// What an entry grid's cells may hold as figures: what their column's limit
+// takes by the account set's digits, as the store that writes them judges
+// it, and no more than the database columns hold, whatever a document's
+// arithmetic makes of them.
 
 namespace ly {
 
@@ -16,7 +17,8 @@ bool EntryGrid::figureBeyondColumn(int row, int col, bool workedOut) const
     const ColSpecs &spec = layout.col(col).Specs;
     const QString text = WglrGrid->TextMatrix(row, col);
     return workedOut ? workedOutFigureBeyondColumn(text, spec.Text_Data_Type, spec.Text_Int_Length)
-                     : ly::figureBeyondColumn(text, spec.Text_Data_Type, spec.Text_Int_Length);
+                     : !typedFigureTaken(text, {spec.Text_Data_Type, spec.Text_Int_Length, spec.Text_Deci_Length},
+                                         numberPrecisions());
 }
 
 bool EntryGrid::refusedCellLeft() const

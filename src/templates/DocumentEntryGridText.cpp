@@ -91,22 +91,7 @@ bool EntryGrid::editorTakesKey(KeyCode key) const
 std::optional<NumberLimit> EntryGrid::editorLimit() const
 {
     const ColSpecs &spec = layout.col(Lng_EditCol).Specs;
-    const NumberPrecisions &p = numberPrecisions();
-    int type = spec.Text_Data_Type;
-    if (plainNumbersTakeAccountWidths && (type == TypeUnsignedAmount || type == TypeUnsignedQuantity))
-        type = type == TypeUnsignedAmount ? TypeSignedAmount : TypeSignedQuantity;
-    switch (type) {
-    case TypeSignedAmount:
-        return NumberLimit{p.amount.integerDigits(), p.amount.decimals};
-    case TypeSignedQuantity:
-        return NumberLimit{p.quantity.integerDigits(), p.quantity.decimals};
-    case TypePrice:
-        return NumberLimit{p.price.integerDigits(), p.price.decimals};
-    default:
-        if (spec.Text_Int_Length != 0 || spec.Text_Deci_Length != 0)
-            return NumberLimit{spec.Text_Int_Length, spec.Text_Deci_Length};
-        return std::nullopt;
-    }
+    return figureLimit({spec.Text_Data_Type, spec.Text_Int_Length, spec.Text_Deci_Length}, numberPrecisions());
 }
 
 } // namespace ly

@@ -189,7 +189,8 @@ bool GridEditWindow::figureBeyondColumn(int row, int col, bool workedOut) const
     const ColSpecs &spec = layout_.col(col).Specs;
     const QString text = WglrGrid->TextMatrix(row, col);
     return workedOut ? workedOutFigureBeyondColumn(text, spec.Text_Data_Type, spec.Text_Int_Length)
-                     : ly::figureBeyondColumn(text, spec.Text_Data_Type, spec.Text_Int_Length);
+                     : !typedFigureTaken(text, {spec.Text_Data_Type, spec.Text_Int_Length, spec.Text_Deci_Length},
+                                         numberPrecisions());
 }
 
 int GridEditWindow::figureBeyondColumnIn(int row) const

@@ -23,7 +23,9 @@ QVector<LineColumnRule> lineColumnRules(const GridLayout &grid, const std::funct
         if (hidden && hidden(c))
             continue;
         const GridColumn &col = grid.col(c);
-        rules.append({col.Texts.ColIndex.trimmed(), col.Specs.NotAllowEmpty_Type, col.Texts.EmptyMessage});
+        rules.append({col.Texts.ColIndex.trimmed(), col.Specs.NotAllowEmpty_Type, col.Texts.EmptyMessage,
+                      {col.Specs.Text_Data_Type, col.Specs.Text_Int_Length, col.Specs.Text_Deci_Length},
+                      col.Flags.Edit_Flag});
     }
     return rules;
 }

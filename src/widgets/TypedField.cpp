@@ -114,7 +114,7 @@ bool TypedFieldFilter::accepts(KeyCode key) const
     const QString after = textAfterKey(state, key);
     if (after.size() > state.text.size() && !fittedText(after, maxLength_))
         return false;
-    const auto limit = numberLimitForType(dataType_, ownInt_, ownDeci_, numberPrecisions());
+    const auto limit = figureLimit({dataType_, ownInt_, ownDeci_}, numberPrecisions());
     return withinNumberLimit(after, limit) || !withinNumberLimit(state.text, limit);
 }
 
@@ -156,7 +156,7 @@ void TypedFieldFilter::onTextChanged()
         return;
     const QScopedValueRollback<bool> busy(busy_, true);
     const QString before = before_;
-    const auto limit = numberLimitForType(dataType_, ownInt_, ownDeci_, numberPrecisions());
+    const auto limit = figureLimit({dataType_, ownInt_, ownDeci_}, numberPrecisions());
     // Said after the text is back as it was, the field whole again.
     const auto refuseAndTell = [&] {
         RefuseEdit(*field_, before);

@@ -29,7 +29,7 @@ std::optional<KeyCode> typedKey(const QKeyEvent &event);
 //    (fittedLineText), the edit is refused and outOfRangeMessage() told;
 //  - CleanTextByType is applied (for a cell editor, an edit it would change
 //    is refused as a whole, in silence);
-//  - a number beyond the digits or decimals of numberLimitForType is refused
+//  - a number beyond the digits or decimals of figureLimit is refused
 //    and outOfRangeMessage() told, never cut to another number.
 // A refused edit leaves the text it found. Lives as a child of the field.
 class TypedFieldFilter : public QObject {

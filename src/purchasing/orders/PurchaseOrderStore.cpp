@@ -19,6 +19,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace ly {
 
 namespace {
@@ -126,7 +128,11 @@ std::optional<PurchaseOrderDraft> PurchaseOrderStore::load(long long id)
                      {PoFieldBillTo, u"Billto"},
                      {PoFieldShipTo, u"Shipto"},
                      {PoFieldSalesOrder, u"OrderCode"}});
-    h.set(PoFieldRate, rs.dec(u"AccRate").rounded(4).toString(4));
+    // Four decimals at least, as the order has always shown its rate, and
+    // every decimal stored: a rate shown rounded would be saved rounded.
+    const QString rate = rs.dec(u"AccRate").toString();
+    const qsizetype point = rate.indexOf(u'.');
+    h.set(PoFieldRate, rs.dec(u"AccRate").toString(std::max(4, point < 0 ? 0 : int(rate.size() - point - 1))));
     h.set(PoFieldEarnest, storedPurchaseNumber(rs, u"Earnest"));
     h.set(PoFieldFreight, storedPurchaseNumber(rs, u"TrafficCharge"));
 
@@ -176,6 +182,10 @@ BillOutcome PurchaseOrderStore::checkNumbers(const PurchaseOrderDraft &draft)
         return BillOutcome::told(QStringLiteral("订金必须为数字!")).atField(PoFieldEarnest);
     if (!storedNumber(h.t(PoFieldFreight)))
         return BillOutcome::told(QStringLiteral("运费必须为数字!")).atField(PoFieldFreight);
+    // Stored as typed: a figure its field would not take is refused, never rounded.
+    for (const int f : {PoFieldEarnest, PoFieldFreight})
+        if (!typedFigureTaken(h.t(f), {TypeSignedAmount}, ctx_.precisions()))
+            return BillOutcome::refused(outOfRangeMessage()).atField(f);
     // The plan is found by the id the field keeps, not by its number.
     const QString planId = h.code(PoFieldPlan);
     if (!planId.isEmpty()) {
@@ -266,8 +276,8 @@ QVariantMap PurchaseOrderStore::headerColumns(const PurchaseOrderDraft &draft, i
         {QStringLiteral("ArriveAddress"), h.t(PoFieldArriveAddress)},
         {QStringLiteral("ForeignCurrCode"), h.code(PoFieldCurrency)},
         {QStringLiteral("AccRate"), exact(h.t(PoFieldRate)).toVariant()},
-        {QStringLiteral("Earnest"), exact(h.t(PoFieldEarnest)).rounded(ctx_.amountDecimals).toVariant()},
-        {QStringLiteral("TrafficCharge"), exact(h.t(PoFieldFreight)).rounded(ctx_.amountDecimals).toVariant()},
+        {QStringLiteral("Earnest"), exact(h.t(PoFieldEarnest)).toVariant()},
+        {QStringLiteral("TrafficCharge"), exact(h.t(PoFieldFreight)).toVariant()},
         {QStringLiteral("Remark"), h.t(PoFieldRemark)},
         {QStringLiteral("KjYear"), year},
         {QStringLiteral("Period"), period},

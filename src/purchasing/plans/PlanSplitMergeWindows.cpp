@@ -355,9 +355,6 @@ Cg_FrmPlanSplit::Cg_FrmPlanSplit(long long planId, QWidget *parent)
     setWindowTitle(QStringLiteral("采购计划拆分"));
     resize(900, 500);
     entry->layoutEmptyMessages = true;
-    // Unsigned amounts and quantities keep the account set's digits here,
-    // as the signed ones do.
-    entry->plainNumbersTakeAccountWidths = true;
     // The material cell takes only the plan's own lines that may be split:
     // its lookup lists those, for this window only.
     entry->lookupQuery = [this](int col) {

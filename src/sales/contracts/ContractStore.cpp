@@ -152,6 +152,9 @@ BillOutcome ContractStore::checkHeader(const ContractDraft &draft, const QVector
     if (const QString deposit = h.fieldText(CFieldErnest).trimmed(); !deposit.isEmpty() && !storedNumber(deposit))
         return BillOutcome::refused(notANumberMessage(captionOf(rules, CFieldErnest, QStringLiteral("定金"))))
             .atField(CFieldErnest);
+    // Stored as typed: a deposit its field would not take is refused, never rounded.
+    if (!typedFigureTaken(h.fieldText(CFieldErnest).trimmed(), {TypeUnsignedAmount}, ctx_.precisions()))
+        return BillOutcome::refused(outOfRangeMessage()).atField(CFieldErnest);
     Decimal rate;
     return contractRate(h, rate);
 }
@@ -183,6 +186,8 @@ BillOutcome ContractStore::checkLines(const ContractDraft &draft, const QVector<
                 return BillOutcome::refused(lineMessage(n, notANumberMessage(QString::fromUtf16(c.caption))))
                     .atCell(n, QString::fromUtf16(c.code));
         }
+        if (BillOutcome o = checkLineFigures(rules, [&l](const QString &c) { return l.cell(c); }, n, ctx_.precisions()); !o)
+            return o;
         if (BillOutcome o = checkSalesLineFigures(l.cell(u"005"), l.cell(u"006"), n); !o)
             return o;
         if (leadingDecimal(l.cell(u"008").trimmed()) == Decimal(-1))
@@ -251,8 +256,7 @@ long long quotationOf(const ContractHeader &h)
 // The header columns a save writes, new or edited. Code columns that name
 // another table take '' as "none" (NULL). The state columns are the actions'
 // own: an edit never writes them.
-QVariantMap headerValues(const ContractHeader &h, int year, int period, const Decimal &rate, const QString &flag,
-                         int amountDecimals)
+QVariantMap headerValues(const ContractHeader &h, int year, int period, const Decimal &rate, const QString &flag)
 {
     const auto code = [&h](int field) { return h.fieldTag(field).trimmed(); };
     const auto text = [&h](int field) { return h.fieldText(field).trimmed(); };
@@ -285,7 +289,7 @@ QVariantMap headerValues(const ContractHeader &h, int year, int period, const De
     const QString deposit = text(CFieldErnest);
     header.insert(QStringLiteral("Ernest"), deposit.isEmpty()
                                                 ? QVariant(QMetaType::fromType<QString>())
-                                                : storedNumber(deposit)->rounded(amountDecimals).toVariant());
+                                                : storedNumber(deposit)->toVariant());
     return header;
 }
 
@@ -318,7 +322,7 @@ BillOutcome ContractStore::write(ContractDraft &draft, SaveMode mode, int year, 
     ContractHeader &h = draft.header;
     const QString flag = normalizedConvertFlag(h.fieldTag(CFieldExchangeRate));
     const Decimal rate = *storedNumber(h.fieldText(CFieldExchangeRate).trimmed());
-    QVariantMap header = headerValues(h, year, period, rate, flag, ctx_.amountDecimals);
+    QVariantMap header = headerValues(h, year, period, rate, flag);
 
     SalesDocumentKey key{draft.id, h.fieldText(CFieldCode).trimmed()};
     if (BillOutcome o = writeSalesDocument(

@@ -1,6 +1,8 @@
 #include "sales/deliveries/ConsignBillStore.h"
 
 #include "core/DocumentFailure.h"
+#include "core/DocumentSaveRules.h"
+#include "core/LineArithmetic.h"
 #include "core/Numbering.h"
 #include "core/OperatorRange.h"
 #include "core/PeriodChecks.h"
@@ -54,6 +56,8 @@ BillOutcome ConsignBillStore::checkLine(int n, const std::function<QString(QStri
         if ((r.notAllowEmpty == 1 && text.isEmpty()) || (r.notAllowEmpty == 2 && figure && figure->isZero()))
             return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
     }
+    if (BillOutcome o = checkLineFigures(rules, [&cell](const QString &c) { return cell(c); }, n, ctx_.precisions()); !o)
+        return o;
     if (BillOutcome o = checkNegativeCells(n, cell, before); !o)
         return o;
     const auto found = isfew.constFind(cell(u"001").trimmed().toLower());
@@ -336,6 +340,14 @@ void ConsignBillStore::rewriteLineRows(long long id, const QVector<QVariantMap> 
                     .arg(table, sets.join(QStringLiteral(", ")), kIdColumn, key));
 }
 
+ConsignLineMoney ConsignBillStore::lineMoneyOf(const Decimal &taxPrice, const Decimal &netPrice, const Decimal &whole,
+                                               const Decimal &net, const Decimal &taxRate) const
+{
+    const LineMoney money = lineMoney(whole, net, ctx_.amountDecimals);
+    return {taxPrice.rounded(ctx_.priceDecimals), netPrice.rounded(ctx_.priceDecimals), money.tax, money.whole,
+            money.net, taxRate};
+}
+
 const QStringList &ConsignBillStore::lineMoneyColumns()
 {
     static const QStringList columns{QStringLiteral("taxUnitPrice"),        QStringLiteral("taxMoney"),
@@ -353,9 +365,10 @@ void ConsignBillStore::appendLineMoney(QVariantList &values, const ConsignLineMo
     const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals;
     // As numbers, not texts: the data layer writes each by its column's rules without reading it back.
     const auto v = [](const Decimal &d) { return QVariant::fromValue(d); };
+    const LineMoney standard = standardLineMoney({m.whole, m.net, m.tax}, toStd.rate, toStd.flag, ad);
     values << v(m.taxPrice) << v(m.tax) << v(m.whole) << v(m.net) << v(m.taxRate) << v(m.netPrice)
-           << v(toStd(m.taxPrice, pd)) << v(toStd(m.netPrice, pd)) << v(toStd(m.tax, ad)) << v(toStd(m.whole, ad))
-           << v(toStd(m.net, ad));
+           << v(toStd(m.taxPrice, pd)) << v(toStd(m.netPrice, pd)) << v(standard.tax) << v(standard.whole)
+           << v(standard.net);
 }
 
 // ---------------------------------------------------------------- delete

@@ -280,6 +280,12 @@ protected:
     // standard currency; appendLineMoney adds a line's values in their order.
     static const QStringList &lineMoneyColumns();
     void appendLineMoney(QVariantList &values, const ConsignLineMoney &m, const StandardConversion &toStd) const;
+    // A line's money as the save stores it: prices at the price decimals,
+    // the amounts with and without tax at the amount decimals and the tax
+    // their difference (lineMoney), which appendLineMoney keeps in the
+    // standard currency too.
+    ConsignLineMoney lineMoneyOf(const Decimal &taxPrice, const Decimal &netPrice, const Decimal &whole,
+                                 const Decimal &net, const Decimal &taxRate) const;
 
     // Deletes an unaudited document of `billType` (-1: of any type), lines
     // first, refusing one outside the operator's range (consignCustomerVerdict)

@@ -2,6 +2,7 @@
 
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
+#include "core/LineArithmetic.h"
 #include "core/Numbering.h"
 #include "core/OperatorRange.h"
 #include "core/PeriodChecks.h"
@@ -61,14 +62,6 @@ const QVector<std::pair<QString, QString>> kNumberCells{
     {QStringLiteral("015"), QStringLiteral("不含税单价")}, {QStringLiteral("016"), QStringLiteral("本币金额")},
     {QStringLiteral("cost"), QStringLiteral("参考成本")},
 };
-
-// Postings in the order of the order lines they land on, so that every
-// document moves an order's lines in one key order.
-void sortBySourceLine(QVector<DeliveredPosting> &lines)
-{
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const DeliveredPosting &a, const DeliveredPosting &b) { return a.orderSubId < b.orderSubId; });
-}
 
 // The delivery's header read under its lock with `columns` (besides its
 // date, period and the range of operator `operatorCode` on its customer,
@@ -254,8 +247,9 @@ BillOutcome DeliveryStore::fillFromOrder(const QString &orderCode, DeliveryDraft
             continue;
         const Decimal taxPrice = rs.dec(r, taxPriceAt);
         const Decimal price = rs.dec(r, priceAt);
-        const Decimal whole = q * taxPrice;
-        const Decimal net = q * price;
+        // Worked out as the order's own line works them out and rounded
+        // once, the tax their difference: shown as the save will store them.
+        const LineMoney money = lineMoney(q * taxPrice, q * price, ctx_.amountDecimals);
         DeliveryLine l;
         l.orderSubId = rs.toInt64(r, sub);
         l.consultcost = rs.isNull(r, cost) ? QString() : rs.dec(r, cost).toString();
@@ -265,9 +259,9 @@ BillOutcome DeliveryStore::fillFromOrder(const QString &orderCode, DeliveryDraft
         l.cells[4] = quantityText;
         l.cells[6] = quantityText;
         l.cells[7] = taxPrice.toString();
-        l.cells[8] = (whole - net).toString();
-        l.cells[9] = whole.toString();
-        l.cells[10] = net.toString();
+        l.cells[8] = fixedText(money.tax, ctx_.amountDecimals);
+        l.cells[9] = fixedText(money.whole, ctx_.amountDecimals);
+        l.cells[10] = fixedText(money.net, ctx_.amountDecimals);
         l.cells[12] = rs.dec(r, rate).toString();
         l.cells[14] = price.toString();
         draft.lines.append(std::move(l));
@@ -412,7 +406,7 @@ long long DeliveryStore::sourceOrderId(const DeliveryDraft &draft) const
 
 void DeliveryStore::insertLines(const DeliveryDraft &draft, long long id, const QString &number, int &lineNo)
 {
-    const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
+    const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals;
     const StandardConversion toStd = conversionOf(draft.header);
     // The columns a line writes, in the order its values follow; the text
     // cells last, by their grid index.
@@ -435,12 +429,11 @@ void DeliveryStore::insertLines(const DeliveryDraft &draft, long long id, const 
     for (const DeliveryLine &l : draft.lines) {
         const auto cell = [&l](int i) { return num(l.cells[std::size_t(i)]); };
         const auto v = [](const Decimal &d) { return QVariant::fromValue(d); };
-        values << ++n << id << l.orderSubId << number << v(cell(4).rounded(qd)) << v(cell(5).rounded(qd))
-               << v(cell(6).rounded(qd)) << v(num(l.consultcost).rounded(pd)) << v(toStd(cell(15).rounded(ad), ad));
-        appendLineMoney(values,
-                        {cell(7).rounded(pd), cell(14).rounded(pd), cell(8).rounded(ad), cell(9).rounded(ad),
-                         cell(10).rounded(ad), num(l.cells[12].trimmed())},
-                        toStd);
+        // The quantities as typed or as their source stores them: a cell's
+        // limit is the save's (checkLines refused one beyond it).
+        values << ++n << id << l.orderSubId << number << v(cell(4)) << v(cell(5)) << v(cell(6))
+               << v(num(l.consultcost).rounded(pd)) << v(toStd(cell(15).rounded(ad), ad));
+        appendLineMoney(values, lineMoneyOf(cell(7), cell(14), cell(9), cell(10), num(l.cells[12].trimmed())), toStd);
         for (const int i : kTextCells)
             values << l.cells[std::size_t(i)].trimmed();
     }
@@ -556,7 +549,7 @@ void DeliveryStore::readReceipt(const DeliveryDraft &draft, ReceiptRows &rows)
 // stored line's new values and the change it makes to its order line are
 // gathered as they are judged.
 BillOutcome DeliveryStore::judgeReceipt(const DeliveryDraft &draft, ReceiptRows &rows, QVector<QVariantMap> &changed,
-                                        QVector<DeliveredPosting> &moved) const
+                                        DeliveredChange &moved) const
 {
     if (!rows.header.claimed || !rows.header.found)
         return BillOutcome::told(kDeliveryVanished);
@@ -584,8 +577,9 @@ BillOutcome DeliveryStore::judgeReceipt(const DeliveryDraft &draft, ReceiptRows 
         const DeliveryLine &l = draft.lines.at(n);
         if (stored.trimmed(u"wareCode").compare(l.cell(u"001").trimmed(), Qt::CaseInsensitive) != 0)
             return BillOutcome::told(kDocumentChangedMessage);
-        const Decimal quantity = num(l.cell(u"005")).rounded(qd);
-        const Decimal received = num(l.cell(u"007")).rounded(qd);
+        // As typed: checkLines refused a quantity its cell would not take.
+        const Decimal quantity = num(l.cell(u"005"));
+        const Decimal received = num(l.cell(u"007"));
         // The issued quantity as stored, read under the lines' lock: an
         // issue's audit cannot raise it between this check and the commit.
         const Decimal issued = stored.dec(u"EmergeQuantity");
@@ -600,26 +594,25 @@ BillOutcome DeliveryStore::judgeReceipt(const DeliveryDraft &draft, ReceiptRows 
             return BillOutcome::refused(lineMessage(n + 1, kReceivedBelowIssued)).atCell(n + 1, QStringLiteral("007"));
         if (received < returned)
             return BillOutcome::refused(lineMessage(n + 1, kReceivedBelowReturned)).atCell(n + 1, QStringLiteral("007"));
-        const Decimal tax = num(l.cell(u"009")).rounded(ad);
-        const Decimal whole = num(l.cell(u"010")).rounded(ad);
-        const Decimal net = num(l.cell(u"011")).rounded(ad);
-        const Decimal capitalWhole = toStd(whole, ad);
+        const LineMoney own = lineMoney(num(l.cell(u"010")), num(l.cell(u"011")), ad);
+        const LineMoney standard = standardLineMoney(own, toStd.rate, toStd.flag, ad);
+        const Decimal &whole = own.whole;
+        const Decimal &capitalWhole = standard.whole;
         changed.append({{QStringLiteral("ConsignBillSubID"), stored.toInt64(u"ConsignBillSubID")},
                         {QStringLiteral("quantity"), quantity.toVariant()},
                         {QStringLiteral("Recquantity"), received.toVariant()},
                         {QStringLiteral("losecause"), l.cell(u"014").trimmed()},
-                        {QStringLiteral("taxMoney"), tax.toVariant()},
+                        {QStringLiteral("taxMoney"), own.tax.toVariant()},
                         {QStringLiteral("wholeMoney"), whole.toVariant()},
-                        {QStringLiteral("consignMoney"), net.toVariant()},
-                        {QStringLiteral("capitalTax"), toStd(tax, ad).toVariant()},
+                        {QStringLiteral("consignMoney"), own.net.toVariant()},
+                        {QStringLiteral("capitalTax"), standard.tax.toVariant()},
                         {QStringLiteral("capitalWhole"), capitalWhole.toVariant()},
-                        {QStringLiteral("capitalMoney"), toStd(net, ad).toVariant()}});
-        const Decimal dq = quantity - stored.dec(u"quantity");
-        const Decimal dm = whole - stored.dec(u"wholeMoney");
-        const Decimal dc = capitalWhole - stored.dec(u"capitalWhole");
-        if (!(dq.isZero() && dm.isZero() && dc.isZero()))
-            moved.append({stored.toInt64(u"OrderBillSubId"), stored.trimmed(u"wareCode"), dq, dm, dc, n + 1,
-                          stored.dec(u"wholeMoney"), stored.dec(u"capitalWhole")});
+                        {QStringLiteral("capitalMoney"), standard.net.toVariant()}});
+        const long long orderSubId = stored.toInt64(u"OrderBillSubId");
+        const QString ware = stored.trimmed(u"wareCode");
+        moved.before.append({orderSubId, ware, stored.dec(u"quantity"), stored.dec(u"wholeMoney"),
+                             stored.dec(u"capitalWhole"), n + 1});
+        moved.after.append({orderSubId, ware, quantity, whole, capitalWhole, n + 1});
     }
     return BillOutcome::done();
 }
@@ -634,13 +627,12 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
         ReceiptRows rows;
         readReceipt(draft, rows);
         QVector<QVariantMap> changed;
-        QVector<DeliveredPosting> moved;
+        DeliveredChange moved{id, postingCurrency(rows.header.row), {}, {}};
         if (BillOutcome o = judgeReceipt(draft, rows, changed, moved); !o)
             return o;
         rewriteLineRows(id, changed);
-        sortBySourceLine(moved);
         if (const long long orderId = rows.header.row.toInt64(u"OrderBillMainID"); orderId != 0)
-            addSalesOrderLinesDelivered(conn_, orderId, moved, postingCurrency(rows.header.row));
+            moveSalesOrderDelivered(conn_, orderId, moved);
         conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, {{QStringLiteral("ReceiveFlag"), 1}});
         version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
         t.commit();
@@ -699,18 +691,18 @@ void DeliveryStore::postStoredLines(long long id, long long orderId, const Posti
 {
     if (orderId == 0)
         return;
-    RecordSet rs = conn_.query(QStringLiteral("SELECT OrderBillSubId, wareCode, quantity, wholeMoney, capitalWhole "
-                                              "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
+    RecordSet rs = conn_.query(QStringLiteral("SELECT ConsignBillSubID, OrderBillSubId, wareCode, quantity, wholeMoney, "
+                                              "capitalWhole FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
                                               "ORDER BY ConsignBillSubID"),
                                {id});
-    const Decimal s(sign);
-    QVector<DeliveredPosting> lines;
+    // On file after its audit, before its unaudit.
+    DeliveredChange change{id, currency, {}, {}};
+    QVector<DeliveredPosting> &lines = sign > 0 ? change.after : change.before;
     lines.reserve(rs.recordCount());
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        lines.append({rs.toInt64(u"OrderBillSubId"), rs.trimmed(u"wareCode"), s * rs.dec(u"quantity"),
-                      s * rs.dec(u"wholeMoney"), s * rs.dec(u"capitalWhole")});
-    sortBySourceLine(lines);
-    addSalesOrderLinesDelivered(conn_, orderId, lines, currency);
+        lines.append({rs.toInt64(u"OrderBillSubId"), rs.trimmed(u"wareCode"), rs.dec(u"quantity"),
+                      rs.dec(u"wholeMoney"), rs.dec(u"capitalWhole"), rs.toInt(u"ConsignBillSubID")});
+    moveSalesOrderDelivered(conn_, orderId, change);
 }
 
 BillOutcome DeliveryStore::audit(long long id)

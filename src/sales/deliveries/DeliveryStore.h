@@ -120,7 +120,7 @@ private:
     };
     void readReceipt(const DeliveryDraft &draft, ReceiptRows &rows);
     BillOutcome judgeReceipt(const DeliveryDraft &draft, ReceiptRows &rows, QVector<QVariantMap> &changed,
-                             QVector<DeliveredPosting> &moved) const;
+                             DeliveredChange &moved) const;
     // The currency the delivery's stored header (foreigncurrcode read) books
     // its lines in.
     PostingCurrency postingCurrency(const RecordSet &header) const;

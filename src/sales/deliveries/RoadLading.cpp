@@ -73,6 +73,11 @@ BillOutcome RoadLadingStore::write(RoadLadingDraft &d, const QDate &send, const 
     const std::optional<Decimal> quantity = storedNumber(d.quantity);
     if (!quantity)
         return BillOutcome::refused(notANumberMessage(d.quantityName)).atField(FQuantity);
+    // Stored as typed: a quantity its field would not take is refused, never rounded.
+    NumberPrecisions digits;
+    digits.quantity = {ctx_.quantityWidth, ctx_.quantityDecimals};
+    if (!typedFigureTaken(*quantity, {TypeSignedQuantity}, digits))
+        return BillOutcome::refused(outOfRangeMessage()).atField(FQuantity);
 
     const bool isNew = d.id == 0;
     RoadLadingDraft saved = d;
@@ -93,7 +98,7 @@ BillOutcome RoadLadingStore::write(RoadLadingDraft &d, const QDate &send, const 
         {QStringLiteral("sendDate"), send},
         {QStringLiteral("sourceCode"), orNull(d.sourceCode)},
         {QStringLiteral("mnumber"), orNull(d.materialCode)},
-        {QStringLiteral("quantity"), quantity->rounded(ctx_.quantityDecimals).toVariant()},
+        {QStringLiteral("quantity"), quantity->toVariant()},
         {QStringLiteral("returndate"), back.isValid() ? QVariant(back) : QVariant()},
         {QStringLiteral("receivecode"), orNull(d.carrierCode)},
         {QStringLiteral("Trucksign"), d.truck.trimmed()},

@@ -20,6 +20,7 @@ inline const QString kRoadLadingCheckRight = QStringLiteral("Tr_RoadLadingCheck"
 struct RoadLadingContext {
     QString operatorName;
     int quantityDecimals = 2;
+    int quantityWidth = 16; // decimal point included
 };
 
 // A lading as the window's fields hold it: texts, codes from the hidden

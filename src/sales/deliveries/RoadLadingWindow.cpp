@@ -53,7 +53,7 @@ Tr_RoadLading::Tr_RoadLading(QWidget *parent) : DocumentWindow(ladingDescription
 RoadLadingContext Tr_RoadLading::context() const
 {
     const Session &s = Session::current();
-    return {s.ctx.Str_OperatorName, s.params.Int_QuantityDecimals};
+    return {s.ctx.Str_OperatorName, s.params.Int_QuantityDecimals, s.params.Int_QuantityWidth};
 }
 
 QString Tr_RoadLading::fieldName(int index) const

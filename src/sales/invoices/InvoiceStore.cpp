@@ -2,6 +2,8 @@
 
 #include "core/AccountCodes.h"
 #include "core/DocumentSaveRules.h"
+#include "core/FieldChecks.h"
+#include "core/LineArithmetic.h"
 #include "core/Numbering.h"
 #include "core/OperatorRange.h"
 #include "core/PeriodChecks.h"
@@ -32,6 +34,15 @@ Decimal toStandard(const InvoiceHeader &h, const Decimal &v, int decimals)
     if (!hasCurrency(h))
         return v.rounded(decimals);
     return toStandardCurrency(v, h.rate, normalizedConvertFlag(h.convertFlag), decimals);
+}
+
+// A line's money in the standard currency, its parts adding up as the
+// invoice's own do.
+LineMoney standardMoney(const InvoiceHeader &h, const LineMoney &own, int decimals)
+{
+    if (!hasCurrency(h))
+        return lineMoney(own.whole, own.net, decimals);
+    return standardLineMoney(own, h.rate, normalizedConvertFlag(h.convertFlag), decimals);
 }
 
 } // namespace
@@ -93,6 +104,25 @@ QHash<QString, QStringList> InvoiceStore::materialRows(const InvoiceDraft &draft
     return rows;
 }
 
+// The first figure of a line its cell would not have taken, judged as the
+// cell judges it (the tax is the store's own: whole less net).
+InvoiceColumn InvoiceStore::figureNotTaken(const InvoiceLine &l) const
+{
+    const NumberPrecisions digits = ctx_.precisions();
+    const std::pair<InvoiceColumn, std::pair<const Decimal *, int>> figures[] = {
+        {InvoiceColumn::Quantity, {&l.quantity, TypeUnsignedQuantity}},
+        {InvoiceColumn::TaxPrice, {&l.taxUnitPrice, TypePrice}},
+        {InvoiceColumn::Whole, {&l.wholeMoney, TypeSignedAmount}},
+        {InvoiceColumn::Net, {&l.invoiceMoney, TypeSignedAmount}},
+        {InvoiceColumn::Price, {&l.unitPrice, TypePrice}},
+        {InvoiceColumn::Discount, {&l.discountMoney, TypeUnsignedAmount}},
+    };
+    for (const auto &[column, figure] : figures)
+        if (!typedFigureTaken(*figure.first, {figure.second}, digits))
+            return column;
+    return InvoiceColumn::None;
+}
+
 BillOutcome InvoiceStore::check(const InvoiceDraft &draft) const
 {
     if (draft.lines.isEmpty())
@@ -107,6 +137,8 @@ BillOutcome InvoiceStore::check(const InvoiceDraft &draft) const
         if (!known.contains(ware.toCaseFolded()))
             return BillOutcome::refused(lineMessage(i + 1, QStringLiteral("此货物编码不存在!")))
                 .atCell(i + 1, kind_.columns.code(InvoiceColumn::Material));
+        if (const InvoiceColumn beyond = figureNotTaken(l); beyond != InvoiceColumn::None)
+            return lineOutOfRangeRefusal(i + 1).atCell(i + 1, kind_.columns.code(beyond));
         if (l.sources.isEmpty())
             continue;
         Decimal picked;
@@ -431,7 +463,7 @@ BillOutcome InvoiceStore::insertHeader(const InvoiceDraft &draft, const PeriodRe
 void InvoiceStore::writeLines(const InvoiceDraft &draft, long long id, const QString &number, int &lineNo)
 {
     const InvoiceHeader &h = draft.header;
-    const int ad = ctx_.amountDecimals, pd = ctx_.priceDecimals, qd = ctx_.quantityDecimals;
+    const int ad = ctx_.amountDecimals, pd = ctx_.priceDecimals;
     const Decimal sign(kind_.sign);
     // The sales accounts of the lines' materials, read once for the
     // document; a material without its own takes the account set's default.
@@ -445,8 +477,12 @@ void InvoiceStore::writeLines(const InvoiceDraft &draft, long long id, const QSt
     for (lineNo = 1; lineNo <= draft.lines.size(); ++lineNo) {
         const InvoiceLine &l = draft.lines.at(lineNo - 1);
         const QString ware = l.wareCode.trimmed();
-        const Decimal whole = sign * l.wholeMoney.rounded(ad);
-        const Decimal capitalWhole = toStandard(h, whole, ad);
+        // The figures as typed (check() refused any its cell would not take);
+        // the tax is their difference, in either currency.
+        const LineMoney own = lineMoney(sign * l.wholeMoney, sign * l.invoiceMoney, ad);
+        const LineMoney standard = standardMoney(h, own, ad);
+        const Decimal &whole = own.whole;
+        const Decimal &capitalWhole = standard.whole;
         lineRows.append({
                             {QStringLiteral("InvoiceBillMainID"), id},
                             {QStringLiteral("InvoiceBillSubID"), lineNo},
@@ -460,29 +496,27 @@ void InvoiceStore::writeLines(const InvoiceDraft &draft, long long id, const QSt
                             {QStringLiteral("wareCode"), ware},
                             {QStringLiteral("SellAccCode"), account(ware, AccountKind::Main)},
                             {QStringLiteral("SellTaxAccCode"), account(ware, AccountKind::Tax)},
-                            {QStringLiteral("quantity"), (sign * l.quantity.rounded(qd)).toVariant()},
-                            {QStringLiteral("taxUnitPrice"), l.taxUnitPrice.rounded(pd).toVariant()},
-                            {QStringLiteral("unitPrice"), l.unitPrice.rounded(pd).toVariant()},
+                            {QStringLiteral("quantity"), (sign * l.quantity).toVariant()},
+                            {QStringLiteral("taxUnitPrice"), l.taxUnitPrice.toVariant()},
+                            {QStringLiteral("unitPrice"), l.unitPrice.toVariant()},
                             {QStringLiteral("taxrate"), l.taxRate.toVariant()},
-                            {QStringLiteral("InvoiceMoney"), (sign * l.invoiceMoney.rounded(ad)).toVariant()},
-                            {QStringLiteral("taxMoney"), (sign * l.taxMoney.rounded(ad)).toVariant()},
+                            {QStringLiteral("InvoiceMoney"), own.net.toVariant()},
+                            {QStringLiteral("taxMoney"), own.tax.toVariant()},
                             {QStringLiteral("wholeMoney"), whole.toVariant()},
-                            {QStringLiteral("DiscountMoney"), (sign * l.discountMoney.rounded(ad)).toVariant()},
+                            {QStringLiteral("DiscountMoney"), (sign * l.discountMoney).toVariant()},
                             {QStringLiteral("remark"), l.remark.trimmed()},
                             {QStringLiteral("CapitalTaxUnitPrice"), toStandard(h, l.taxUnitPrice, pd).toVariant()},
                             {QStringLiteral("capitalUnitPrice"), toStandard(h, l.unitPrice, pd).toVariant()},
-                            {QStringLiteral("capitalTax"), toStandard(h, sign * l.taxMoney.rounded(ad), ad).toVariant()},
+                            {QStringLiteral("capitalTax"), standard.tax.toVariant()},
                             {QStringLiteral("capitalWhole"), capitalWhole.toVariant()},
-                            {QStringLiteral("capitalDiscount"),
-                             toStandard(h, sign * l.discountMoney.rounded(ad), ad).toVariant()},
-                            {QStringLiteral("capitalMoney"),
-                             toStandard(h, sign * l.invoiceMoney.rounded(ad), ad).toVariant()},
+                            {QStringLiteral("capitalDiscount"), toStandard(h, sign * l.discountMoney, ad).toVariant()},
+                            {QStringLiteral("capitalMoney"), standard.net.toVariant()},
                         });
         if (!rowFitsColumns(conn_.catalog().table(u"Xs_InvoiceBillSub"), lineRows.last()))
             throw DbError(DbError::OutOfRange, QStringLiteral("a value of invoice line %1 does not fit").arg(lineNo));
         QVector<Decimal> quantities;
         for (const InvoiceSource &s : l.sources)
-            quantities.append(s.quantity.rounded(qd));
+            quantities.append(s.quantity);
         const QVector<Decimal> money = splitByQuantity(whole, quantities, ad);
         const QVector<Decimal> capital = splitByQuantity(capitalWhole, quantities, ad);
         for (int i = 0; i < l.sources.size(); ++i) {

@@ -54,6 +54,7 @@ public:
 
 private:
     BillOutcome check(const InvoiceDraft &draft) const;
+    InvoiceColumn figureNotTaken(const InvoiceLine &l) const;
     QHash<QString, QStringList> materialRows(const InvoiceDraft &draft, const QString &select) const;
     BillOutcome rewriteHeader(const InvoiceDraft &draft, const PeriodResult &period, QVariantMap &header);
     BillOutcome insertHeader(const InvoiceDraft &draft, const PeriodResult &period, QVariantMap &header, long long &id,

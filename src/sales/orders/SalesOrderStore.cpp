@@ -241,11 +241,16 @@ BillOutcome SalesOrderStore::checkLines(const SalesOrderDraft &draft, const QVec
         for (const auto &[code, caption] : kNumberCells)
             if (!storedNumber(l.cell(code)))
                 return BillOutcome::refused(lineMessage(n, notANumberMessage(caption))).atCell(n, code);
+        if (BillOutcome o = checkLineFigures(rules, [&l](const QString &c) { return l.cell(c); }, n, ctx_.precisions()); !o)
+            return o;
         if (BillOutcome o = checkSalesLineFigures(l.Quantity, l.TaxUnitPrice, n); !o)
             return o;
     }
     if (!storedNumber(draft.header.Ernest))
         return BillOutcome::refused(notANumberMessage(QStringLiteral("定金"))).atField(FieldErnest);
+    // Stored as typed: a deposit its field would not take is refused, never rounded.
+    if (!typedFigureTaken(draft.header.Ernest.trimmed(), {TypeSignedAmount}, ctx_.precisions()))
+        return BillOutcome::refused(outOfRangeMessage()).atField(FieldErnest);
     if (n == 0)
         return BillOutcome::refused(kNoLines).atGrid();
     if (!storedNumber(draft.header.ExchRate))
@@ -300,8 +305,7 @@ const QString kLineInsert =
     QStringLiteral("INSERT INTO XS_OrderBillSub (%1) VALUES ").arg(kLineColumns.join(QStringLiteral(", ")));
 
 // The header columns a save writes, new or edited.
-QVariantMap headerValues(const SalesOrderHeader &h, int year, int period, const Decimal &rate, const QString &flag,
-                         int amountDecimals)
+QVariantMap headerValues(const SalesOrderHeader &h, int year, int period, const Decimal &rate, const QString &flag)
 {
     const auto flagValue = [](bool b) { return b ? 1 : 0; };
     QVariantMap header{
@@ -341,7 +345,7 @@ QVariantMap headerValues(const SalesOrderHeader &h, int year, int period, const 
     };
     // An emptied deposit leaves the stored one.
     if (!h.Ernest.trimmed().isEmpty())
-        header.insert(QStringLiteral("Ernest"), leadingDecimal(h.Ernest).rounded(amountDecimals).toVariant());
+        header.insert(QStringLiteral("Ernest"), leadingDecimal(h.Ernest).toVariant());
     return header;
 }
 
@@ -352,7 +356,7 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
     SalesOrderHeader &h = draft.header;
     const QString flag = normalizedConvertFlag(h.ConVertFlag);
     const Decimal rate = leadingDecimal(h.ExchRate);
-    QVariantMap header = headerValues(h, year, period, rate, flag, ctx_.amountDecimals);
+    QVariantMap header = headerValues(h, year, period, rate, flag);
 
     SalesDocumentKey key{draft.id, h.OrderCode.trimmed()};
     if (BillOutcome o = writeSalesDocument(
@@ -555,21 +559,21 @@ BillOutcome SalesOrderStore::rewriteHeader(const SalesOrderDraft &draft, int yea
 QVariantList SalesOrderStore::lineValues(const QVector<SalesOrderLine> &lines, long long id, const QString &number,
                                          const Decimal &rate, const QString &flag) const
 {
-    const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
+    const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals;
     QVariantList rows;
     rows.reserve(qsizetype(kLineColumns.size()) * lines.size());
     int n = 0;
     for (const SalesOrderLine &l : lines) {
         ++n;
-        const SalesLineAmounts a =
-            roundedLineAmounts(leadingDecimal(l.TaxUnitPrice), leadingDecimal(l.UnitPrice), leadingDecimal(l.TaxMoney),
-                               leadingDecimal(l.WholeMoney), leadingDecimal(l.OrderMoney), pd, ad);
+        const SalesLineAmounts a = roundedLineAmounts(leadingDecimal(l.TaxUnitPrice), leadingDecimal(l.UnitPrice),
+                                                      leadingDecimal(l.WholeMoney), leadingDecimal(l.OrderMoney), pd, ad);
         rows << QVariantList{
             n,
             id,
             number,
             l.WareCode.trimmed(),
-            leadingDecimal(l.Quantity).rounded(qd).toVariant(),
+            // As typed: checkLines refused a quantity its cell would not take.
+            leadingDecimal(l.Quantity).toVariant(),
             a.taxUnitPrice.toVariant(),
             a.tax.toVariant(),
             leadingDecimal(l.TaxRate).toVariant(),

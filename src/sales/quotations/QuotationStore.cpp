@@ -115,6 +115,8 @@ BillOutcome QuotationStore::checkLines(const QuotationDraft &draft, const QVecto
             if (!storedNumber(l.cell(code)))
                 return BillOutcome::refused(lineMessage(n, notANumberMessage(QString::fromUtf16(caption))))
                     .atCell(n, QString::fromUtf16(code));
+        if (BillOutcome o = checkLineFigures(rules, [&l](const QString &c) { return l.cell(c); }, n, ctx_.precisions()); !o)
+            return o;
         if (BillOutcome o = checkSalesLineFigures(l.cell(u"005"), l.cell(u"006"), n); !o)
             return o;
         if (BillOutcome o = checkLineColumnRules(rules, l, n); !o)

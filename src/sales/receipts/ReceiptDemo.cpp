@@ -14,7 +14,7 @@ void require(const BillOutcome &o) { requireDemoOutcome("receipt demo", o); }
 
 ReceiptContext receiptContext(const SalesOrderContext &c)
 {
-    return {c.operatorCode, c.operatorName, c.businessDate, c.amountDecimals};
+    return {c.operatorCode, c.operatorName, c.businessDate, c.amountDecimals, c.amountWidth, c.priceWidth, c.priceDecimals};
 }
 
 } // namespace

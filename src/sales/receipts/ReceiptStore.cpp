@@ -125,14 +125,18 @@ namespace {
 // The currency: the one given, or the standard currency at rate 1. The
 // amount and rate are read exactly: "1e15" or "12abc" is refused, never
 // stored as 1 or 12.
-BillOutcome readMoney(Connection &conn, const ReceiptDraft &d, int amountDecimals, Money &m)
+BillOutcome readMoney(Connection &conn, const ReceiptDraft &d, const ReceiptContext &ctx, Money &m)
 {
+    const int amountDecimals = ctx.amountDecimals;
+    NumberPrecisions digits;
+    digits.amount = {ctx.amountWidth, ctx.amountDecimals};
+    digits.price = {ctx.priceWidth, ctx.priceDecimals};
     const std::optional<Decimal> amount = storedNumber(d.amount);
     if (!amount)
         return BillOutcome::refused(notANumberMessage(QStringLiteral("金额"))).atField(13);
-    // As the field judges it: a figure its column cannot hold is told, not
-    // left to the database.
-    if (figureBeyondColumn(d.amount, TypeSignedAmount, 0))
+    // As the field judges it: a figure its field would not take is told,
+    // neither rounded nor left to the database.
+    if (!typedFigureTaken(d.amount, {TypeSignedAmount}, digits))
         return BillOutcome::refused(outOfRangeMessage()).atField(13);
     m.amount = *amount;
     if (d.currencyCode.trimmed().isEmpty()) {
@@ -148,7 +152,7 @@ BillOutcome readMoney(Connection &conn, const ReceiptDraft &d, int amountDecimal
         if (!rate)
             return BillOutcome::refused(notANumberMessage(QStringLiteral("汇率"))).atField(11);
         m.rate = *rate;
-        if (figureBeyondColumn(d.rate, TypePrice, 0))
+        if (!typedFigureTaken(d.rate, {TypePrice}, digits))
             return BillOutcome::refused(outOfRangeMessage()).atField(11);
         const std::optional<bool> flag = receiptConvertFlag(d.convertFlag);
         if (!flag)
@@ -283,7 +287,7 @@ BillOutcome ReceiptStore::checkAndWrite(ReceiptDraft &d)
     if (!period.isOpen())
         return BillOutcome::silent();
     Money m;
-    if (BillOutcome o = readMoney(conn_, d, ctx_.amountDecimals, m); !o)
+    if (BillOutcome o = readMoney(conn_, d, ctx_, m); !o)
         return o;
 
     const bool isNew = d.id == 0;

@@ -37,6 +37,11 @@ struct ReceiptContext {
     QString operatorName;
     QDate businessDate;
     int amountDecimals = 2;
+    // The digits of a typed amount and rate (a price), as the login loaded
+    // them; widths include the point, 0: none but the columns'.
+    int amountWidth = 0;
+    int priceWidth = 0;
+    int priceDecimals = 4;
 };
 
 // A receipt as the window's header holds it: texts, codes from the hidden

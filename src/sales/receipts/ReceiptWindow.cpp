@@ -46,7 +46,8 @@ Xs_M_ReturnMoney::Xs_M_ReturnMoney(QWidget *parent) : DocumentWindow(receiptDesc
 ReceiptContext Xs_M_ReturnMoney::context() const
 {
     const Session &s = Session::current();
-    return {s.ctx.Str_OperatorCode, s.ctx.Str_OperatorName, s.ctx.Dat_BusinessDate, s.params.Int_AmountDecimals};
+    return {s.ctx.Str_OperatorCode, s.ctx.Str_OperatorName, s.ctx.Dat_BusinessDate, s.params.Int_AmountDecimals,
+            s.params.Int_AmountWidth,   s.params.Int_PriceWidth,    s.params.Int_PriceDecimals};
 }
 
 ReceiptDraft Xs_M_ReturnMoney::draft() const

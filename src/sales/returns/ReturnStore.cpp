@@ -243,7 +243,6 @@ void ReturnStore::insertLines(const ReturnDraft &draft, const QVector<ReturnLine
                               const QHash<long long, long long> &orderLineOf, long long id, const QString &number,
                               int &lineNo)
 {
-    const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
     const StandardConversion toStd = conversionOf(draft.header);
     // The columns a line writes, in the order its values follow.
     static const QStringList columns =
@@ -258,15 +257,13 @@ void ReturnStore::insertLines(const ReturnDraft &draft, const QVector<ReturnLine
     int n = 0;
     for (const ReturnLine &l : lines) {
         const auto cell = [&l](int i) { return num(l.cells[std::size_t(i)]); };
-        const QVariant q = QVariant::fromValue(-cell(5).rounded(qd)); // "006"; stored negative: the goods come back
+        // "006" as typed (its cell's limit is the save's), stored negative: the goods come back.
+        const QVariant q = QVariant::fromValue(-cell(5));
         const bool keyed = l.source.isSet();
         values << ++n << id << (keyed ? orderLineOf.value(l.source.subId) : 0) << number << l.cells[0].trimmed() << q
                << q << l.cells[10].trimmed() << (keyed ? QVariant(l.source.mainId) : QVariant())
                << (keyed ? QVariant(l.source.subId) : QVariant());
-        appendLineMoney(values,
-                        {cell(6).rounded(pd), cell(12).rounded(pd), -cell(7).rounded(ad), -cell(8).rounded(ad),
-                         -cell(9).rounded(ad), num(l.cells[11].trimmed())},
-                        toStd);
+        appendLineMoney(values, lineMoneyOf(cell(6), cell(12), -cell(8), -cell(9), num(l.cells[11].trimmed())), toStd);
     }
     insertLineRows(documentDate(draft.header), columns, values, lineNo);
 }

@@ -69,7 +69,6 @@ void enableFields(DocumentWindow &w, std::initializer_list<int> fields, bool ena
 
 Xs_Q_QuitWare::Xs_Q_QuitWare(QWidget *parent) : ConsignBillWindow(returnDescription(), parent)
 {
-    entry->plainNumbersTakeAccountWidths = true;
     // Bound to its source delivery, a return takes no line the delivery has not.
     entry->doubleClickOpens = [this](int row) {
         return !Session::current().params.SalesOptions.Xs_IfConsign || entry->isMarked(row);

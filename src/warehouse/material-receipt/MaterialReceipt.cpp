@@ -162,25 +162,32 @@ BillOutcome readMaterialReceiptLines(const QVector<MaterialReceiptLine> &lines, 
 {
     read.clear();
     read.reserve(lines.size());
+    NumberPrecisions precisions;
+    precisions.quantity = {digits.quantityWidth, digits.quantity};
+    precisions.price = {digits.priceWidth, digits.price};
+    precisions.amount = {digits.amountWidth, digits.amount};
     for (qsizetype n = 0; n < lines.size(); ++n) {
         const MaterialReceiptLine &l = lines[n];
         MaterialReceiptNumbers r;
         const struct {
             const QString *text;
             Decimal *value;
-            int decimals;
+            int dataType;
             const char16_t *column, *caption;
-        } cells[] = {{&l.quantity, &r.quantity, digits.quantity, u"005", u"数量"},
-                     {&l.planPrice, &r.planPrice, digits.price, u"006", u"计划单价"},
-                     {&l.price, &r.price, digits.price, u"007", u"单价"},
-                     {&l.planMoney, &r.planMoney, digits.amount, u"008", u"计划金额"},
-                     {&l.money, &r.money, digits.amount, u"009", u"金额"}};
+        } cells[] = {{&l.quantity, &r.quantity, TypeSignedQuantity, u"005", u"数量"},
+                     {&l.planPrice, &r.planPrice, TypePrice, u"006", u"计划单价"},
+                     {&l.price, &r.price, TypePrice, u"007", u"单价"},
+                     {&l.planMoney, &r.planMoney, TypeUnsignedAmount, u"008", u"计划金额"},
+                     {&l.money, &r.money, TypeUnsignedAmount, u"009", u"金额"}};
         for (const auto &c : cells) {
+            const int line = int(n) + 1;
             const std::optional<Decimal> v = storedNumber(*c.text);
             if (!v)
-                return BillOutcome::refused(lineMessage(int(n) + 1, notANumberMessage(QString::fromUtf16(c.caption))))
-                    .atCell(int(n) + 1, QString::fromUtf16(c.column));
-            *c.value = v->rounded(c.decimals);
+                return BillOutcome::refused(lineMessage(line, notANumberMessage(QString::fromUtf16(c.caption))))
+                    .atCell(line, QString::fromUtf16(c.column));
+            if (!typedFigureTaken(*v, {c.dataType}, precisions))
+                return lineOutOfRangeRefusal(line).atCell(line, QString::fromUtf16(c.column));
+            *c.value = *v;
         }
         read.append(r);
     }

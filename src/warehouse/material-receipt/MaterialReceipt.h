@@ -51,18 +51,33 @@ struct MaterialReceiptNumbers {
     Decimal quantity, price, money, planPrice, planMoney;
 };
 
-// The decimals a receipt's numbers are written with: the account set's, or
-// by default what the columns hold.
+// The cells of a receipt line's plan money and money ("008", "009"): amounts
+// of the account set's amount digits, as their columns keep them, though
+// the grid's layout rows type them as prices. The windows' cells and the
+// store judge them so alike.
+inline const QStringList &materialReceiptMoneyCells()
+{
+    static const QStringList cells{QStringLiteral("008"), QStringLiteral("009")};
+    return cells;
+}
+
+// The digits a receipt's typed numbers may have: the account set's as the
+// login loaded them, or by default what the columns hold (widths of 0: no
+// bound of integer digits but the columns').
 struct MaterialReceiptDigits {
     int quantity = 6;
     int price = 8;
     int amount = 4;
+    int quantityWidth = 0; // decimal point included
+    int priceWidth = 0;
+    int amountWidth = 0;
 };
 
-// The typed numbers of every line, read exactly and rounded to `digits`
-// (prices with the price's, plan money and money with the amount's), or the
+// The typed numbers of every line, read exactly and stored as typed, or the
 // refusal at the first cell that holds none (its caption + "必须为数字!", at
-// its line and column).
+// its line and column) or holds a figure its cell would not take
+// (typedFigureTaken: the quantity by the quantity digits, the prices by the
+// price digits, the money cells by the amount digits), never rounded.
 BillOutcome readMaterialReceiptLines(const QVector<MaterialReceiptLine> &lines, const MaterialReceiptDigits &digits,
                                      QVector<MaterialReceiptNumbers> &read);
 

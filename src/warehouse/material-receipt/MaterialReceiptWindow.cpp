@@ -22,7 +22,8 @@ MaterialReceiptStore sessionStore()
 {
     const auto &p = Session::current().params;
     return MaterialReceiptStore(conn(), sessionWarehouseContext(),
-                                {p.Int_QuantityDecimals, p.Int_PriceDecimals, p.Int_AmountDecimals});
+                                {p.Int_QuantityDecimals, p.Int_PriceDecimals, p.Int_AmountDecimals,
+                                 p.Int_QuantityWidth, p.Int_PriceWidth, p.Int_AmountWidth});
 }
 
 QString blankZero(const Decimal &v) { return v.isZero() ? QString() : v.toString(); }
@@ -155,6 +156,9 @@ void KF_FrmMateIn::applyOperatorRules()
 {
     if (EntryField *f = LrText(MrFieldWarehouse))
         limitToOperatorWarehouses(*f);
+    for (const QString &code : materialReceiptMoneyCells())
+        if (const int col = entry->colOf(code); col >= 0)
+            entry->layout.col(col).Specs.Text_Data_Type = TypeUnsignedAmount;
 }
 
 bool KF_FrmMateIn::FillFromSource()

@@ -319,12 +319,15 @@ BillOutcome RequisitionStore::checkLines(const RequisitionDraft &draft, const QV
             if (!storedNumber(l.cell(code)))
                 return BillOutcome::refused(lineMessage(n, notANumberMessage(caption))).atCell(n, code);
         // A request for nothing (or a negative one) would reserve nothing or
-        // give stock back on the audit; judged as it is stored, so that one
-        // that rounds to nothing is none.
+        // give stock back on the audit; one that is nothing at the account's
+        // digits is none.
         if (storedNumber(l.IssueQuan)->rounded(ctx_.quantityDecimals) <= Decimal(0))
             return BillOutcome::refused(lineMessage(n, kQuantityNotPositive)).atCell(n, QStringLiteral("005"));
         if (*storedNumber(l.IssueMoney) < Decimal(0))
             return BillOutcome::refused(lineMessage(n, kMoneyNegative)).atCell(n, QStringLiteral("007"));
+        // Stored as typed: a figure its cell would not take is refused, never rounded.
+        if (BillOutcome o = checkLineFigures(rules, [&l](const QString &c) { return l.cell(c); }, n, ctx_.precisions()); !o)
+            return o;
     }
     return BillOutcome::done();
 }
@@ -417,10 +420,8 @@ BillOutcome RequisitionStore::write(RequisitionDraft &draft, SaveMode mode, int 
         int n = 0;
         for (const RequisitionLine &l : draft.lines) {
             ++n;
-            rows << n << id << l.MNumber.trimmed()
-                 << storedNumber(l.IssueQuan)->rounded(ctx_.quantityDecimals).toVariant()
-                 << storedNumber(l.Price)->rounded(ctx_.priceDecimals).toVariant()
-                 << storedNumber(l.IssueMoney)->rounded(ctx_.amountDecimals).toVariant()
+            rows << n << id << l.MNumber.trimmed() << storedNumber(l.IssueQuan)->toVariant()
+                 << storedNumber(l.Price)->toVariant() << storedNumber(l.IssueMoney)->toVariant()
                  << l.ProjectCode.trimmed() << l.CostObjectCode.trimmed();
         }
         insertLineValues(conn_, insertHead, width, rows, lineNo);

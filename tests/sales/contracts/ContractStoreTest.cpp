@@ -57,6 +57,11 @@ TEST_F(DbContractStore, AnEditRewritesTheHeaderAndRenumbersTheLines)
     ContractDraft d = contract({QStringLiteral("M001"), QStringLiteral("M002"), QStringLiteral("M003")});
     d.header.setField(ly::CFieldErnest, QStringLiteral("500.555"));
     d.header.setField(ly::CFieldExchangeRate, QStringLiteral("8"), QStringLiteral("1"));
+    // A deposit of more decimals than the account keeps is refused, never rounded.
+    const ly::BillOutcome beyond = contracts().save(d, ly::SaveMode::New, {});
+    EXPECT_EQ(beyond.message, QStringLiteral("录入数据超出允许范围!"));
+    EXPECT_EQ(beyond.field, ly::CFieldErnest);
+    d.header.setField(ly::CFieldErnest, QStringLiteral("500.56"));
     saveContract(d);
     EXPECT_EQ(ly::Decimal::fromVariant(contractColumn(d.id, QStringLiteral("Ernest"))).toString(),
               QStringLiteral("500.56"));

@@ -23,8 +23,9 @@ TEST_F(DbDelivery, AFillTakesWhatIsLeftToDeliverAndLeavesOutLinesWithNothingLeft
     const ly::DeliveryLine &l = next.lines.at(0);
     EXPECT_EQ(l.cell(u"001"), QStringLiteral("M001"));
     EXPECT_EQ(l.orderSubId, 1);
-    for (const auto &[code, text] : {std::pair{u"005", "6"}, std::pair{u"007", "6"}, std::pair{u"010", "70.2"},
-                                     std::pair{u"011", "60"}, std::pair{u"009", "10.2"}, std::pair{u"008", "11.7"},
+    // The amounts worked out of the quantity left are shown at the amount's decimals.
+    for (const auto &[code, text] : {std::pair{u"005", "6"}, std::pair{u"007", "6"}, std::pair{u"010", "70.20"},
+                                     std::pair{u"011", "60.00"}, std::pair{u"009", "10.20"}, std::pair{u"008", "11.7"},
                                      std::pair{u"013", "0.17"}})
         EXPECT_EQ(l.cell(code), QString::fromLatin1(text)) << QString::fromUtf16(code).toStdString();
     EXPECT_EQ(next.lines.at(1).cell(u"001"), QStringLiteral("M003"));

@@ -11,12 +11,18 @@ using DbRoadLadingStore = RoadLadingDbTest;
 
 // A new lading takes its number and a 64-bit id from the counters of "1605"
 // inside its save; the clerk is its maker, nobody its auditor; an empty
-// return date is NULL; the quantity is rounded to the account's decimals.
+// return date is NULL; the quantity is stored as typed, and one of more
+// decimals than the account keeps is refused at its field, never rounded.
 TEST_F(DbRoadLadingStore, ANewLadingIsNumberedAndStoredAsTyped)
 {
     conn().execute(QStringLiteral("UPDATE Gy_BillNumber SET IDNow = 5000000000 WHERE BillCode = '1605'"));
     RoadLadingDraft d = lading();
     d.quantity = QStringLiteral(" 12.345 ");
+    const BillOutcome beyond = RoadLadingStore(conn(), clerk()).save(d);
+    EXPECT_EQ(beyond.message, QStringLiteral("录入数据超出允许范围!"));
+    EXPECT_EQ(beyond.field, 5); // 数量
+    EXPECT_EQ(d.id, 0);
+    d.quantity = QStringLiteral(" 12.34 ");
     const BillOutcome o = RoadLadingStore(conn(), clerk()).save(d);
     ASSERT_TRUE(o.ok) << o.message.toStdString();
     EXPECT_EQ(d.id, 5000000000LL);
@@ -27,7 +33,7 @@ TEST_F(DbRoadLadingStore, ANewLadingIsNumberedAndStoredAsTyped)
     EXPECT_EQ(rs.trimmed(u"roadladingnum"), d.number);
     EXPECT_EQ(rs.date(u"sendDate"), QDate(2024, 4, 15));
     EXPECT_TRUE(rs.isNull(u"returndate"));
-    EXPECT_EQ(rs.dec(u"quantity"), Decimal::fromString(QStringLiteral("12.35")));
+    EXPECT_EQ(rs.dec(u"quantity"), Decimal::fromString(QStringLiteral("12.34")));
     EXPECT_EQ(rs.trimmed(u"Maker"), QStringLiteral("李调度"));
     EXPECT_EQ(rs.trimmed(u"Checker"), QString());
     EXPECT_EQ(rs.trimmed(u"sourceName"), QStringLiteral("深圳艾睿"));

@@ -130,15 +130,19 @@ TEST_F(DbInvoiceStore, LinesRecordTheirMaterialsSalesAccountsOrTheDefaults)
 }
 
 // A value that does not fit its column is told on the line that holds it,
-// and nothing of the invoice is stored.
+// and nothing of the invoice is stored; so is a figure of more decimals than
+// the account set keeps (two here), at its cell, never rounded.
 TEST_F(DbInvoiceStore, AValueTooLargeForItsColumnIsToldOnItsLine)
 {
     const struct {
         const char *what;
         std::function<void(ly::InvoiceLine &)> spoil;
+        const char *cell;
     } cases[] = {
-        {"remark", [](ly::InvoiceLine &l) { l.remark = QString(256, u'备'); }},
-        {"price", [](ly::InvoiceLine &l) { l.taxUnitPrice = Decimal::fromString(QString(30, u'9')); }},
+        {"remark", [](ly::InvoiceLine &l) { l.remark = QString(256, u'备'); }, ""},
+        {"price", [](ly::InvoiceLine &l) { l.taxUnitPrice = Decimal::fromString(QString(30, u'9')); }, "006"},
+        {"quantity", [](ly::InvoiceLine &l) { l.quantity = Decimal::fromString(QStringLiteral("2.125")); }, "005"},
+        {"discount", [](ly::InvoiceLine &l) { l.discountMoney = Decimal::fromString(QStringLiteral("12.345")); }, "013"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -149,6 +153,9 @@ TEST_F(DbInvoiceStore, AValueTooLargeForItsColumnIsToldOnItsLine)
         const ly::BillOutcome o = invoices().save(d);
         EXPECT_EQ(o.message, QStringLiteral("单据中第  2 条分录录入数据超出允许范围!"));
         EXPECT_EQ(o.line, 2);
+        if (*c.cell) {
+            EXPECT_EQ(o.column, QString::fromLatin1(c.cell));
+        }
         EXPECT_EQ(count(QStringLiteral("Xs_InvoiceBillMain")) + count(QStringLiteral("Xs_InvoiceBillSub")), 0);
     }
     // Two hundred lines and their links go in with the invoice.

@@ -122,7 +122,7 @@ TEST_F(DbSalesOrderSave, ChecksRunInOrderAndNameTheLine)
     const ly::SalesOrderSaveRules rules{
         {{4, QStringLiteral("客户"), 1}, {1, QStringLiteral("订单日期"), 1}, {9, QStringLiteral("汇率"), 2}},
         {{QStringLiteral("001"), 1, QStringLiteral("货物编码不能为空!")},
-         {QStringLiteral("005"), 2, QStringLiteral("数量不能为零!")}},
+         {QStringLiteral("005"), 2, QStringLiteral("数量不能为零!"), {ly::TypeSignedQuantity}, true}},
     };
     struct Case {
         const char *name;
@@ -152,6 +152,15 @@ TEST_F(DbSalesOrderSave, ChecksRunInOrderAndNameTheLine)
         {"a required column", [](SalesOrderDraft &d) { d.lines[1].Quantity = QStringLiteral("0"); },
          QStringLiteral("001"), SaveMode::New, QStringLiteral("(第 2 条单据分录)-数量不能为零!"), BillOutcome::LineCell,
          -1, 2, QStringLiteral("005")},
+        // The quantity cell takes two decimals of the account's: the save
+        // keeps no more, and rounds none away.
+        {"a quantity of more decimals than the account keeps",
+         [](SalesOrderDraft &d) { d.lines[1].Quantity = QStringLiteral("1234567890.123"); }, QStringLiteral("001"),
+         SaveMode::New, QStringLiteral("单据中第  2 条分录录入数据超出允许范围!"), BillOutcome::LineCell, -1, 2,
+         QStringLiteral("005")},
+        {"a deposit of more decimals than the account keeps",
+         [](SalesOrderDraft &d) { d.header.Ernest = QStringLiteral("1.234"); }, QStringLiteral("001"), SaveMode::New,
+         QStringLiteral("录入数据超出允许范围!"), BillOutcome::HeaderField, ly::FieldErnest, 0, none},
         {"an unknown material on the second line", [](SalesOrderDraft &d) { d.lines[1].WareCode = QStringLiteral("X9"); },
          QStringLiteral("001"), SaveMode::New, QStringLiteral("(第 2 条单据分录)-此存货编码不存在!"),
          BillOutcome::LineCell, -1, 2, QStringLiteral("001")},

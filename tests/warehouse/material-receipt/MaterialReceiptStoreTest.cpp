@@ -251,9 +251,11 @@ TEST_F(DbMaterialReceipt, APreviewAndARefusedSaveLeaveTheCountersAlone)
     EXPECT_EQ(loaded->lines[0].price, QStringLiteral("2"));
 }
 
-// Typed numbers are written with the account set's decimals, whatever the
-// columns would hold.
-TEST_F(DbMaterialReceipt, NumbersAreWrittenWithTheAccountSetsDecimals)
+// Typed numbers are stored as typed within the digits the account set's
+// settings give their cells (the quantity its quantity digits, the prices
+// the price digits, the money cells the amount digits); one beyond them is
+// refused at its cell in the words for it, never rounded.
+TEST_F(DbMaterialReceipt, TypedNumbersAreStoredAsTypedOrRefusedAtTheirCell)
 {
     MaterialReceiptDraft d;
     d.date = QDate(2024, 4, 15);
@@ -261,15 +263,27 @@ TEST_F(DbMaterialReceipt, NumbersAreWrittenWithTheAccountSetsDecimals)
     d.planColumnsShown = true;
     MaterialReceiptLine l;
     l.material = QStringLiteral("P001");
-    l.quantity = QStringLiteral("1.23456");
-    l.price = QStringLiteral("3.333333");
-    l.money = QStringLiteral("10.126");
-    l.planPrice = QStringLiteral("2.000049");
-    l.planMoney = QStringLiteral("2.469");
+    l.quantity = QStringLiteral("1.2346");
+    l.price = QStringLiteral("3.3333");
+    l.money = QStringLiteral("10.13");
+    l.planPrice = QStringLiteral("2.0001");
+    l.planMoney = QStringLiteral("2.47");
     d.lines = {l};
-    const BillOutcome o = MaterialReceiptStore(conn(), wctx(), {4, 4, 2}).save(d);
+    const ly::MaterialReceiptDigits digits{4, 4, 2, 16, 12, 16};
+    for (const auto &[code, beyond] : {std::pair{u"005", "1.23456"}, std::pair{u"007", "12345678.1"},
+                                      std::pair{u"009", "10.126"}}) {
+        MaterialReceiptDraft refused = d;
+        MaterialReceiptLine &r = refused.lines[0];
+        (code == std::u16string_view(u"005") ? r.quantity : code == std::u16string_view(u"007") ? r.price : r.money) =
+            QString::fromLatin1(beyond);
+        const BillOutcome o = MaterialReceiptStore(conn(), wctx(), digits).save(refused);
+        EXPECT_EQ(o.message, QStringLiteral("单据中第  1 条分录录入数据超出允许范围!")) << beyond;
+        EXPECT_EQ(o.column, QString::fromUtf16(code));
+        EXPECT_EQ(refused.id, 0);
+    }
+    const BillOutcome o = MaterialReceiptStore(conn(), wctx(), digits).save(d);
     ASSERT_TRUE(o) << o.message.toStdString();
-    EXPECT_EQ(lines(d.id), QStringLiteral("1 P001 1.2346 3.3333 10.13 2 2.47"));
+    EXPECT_EQ(lines(d.id), QStringLiteral("1 P001 1.2346 3.3333 10.13 2.0001 2.47"));
 }
 
 // Two workstations, each a thread with its own connection.

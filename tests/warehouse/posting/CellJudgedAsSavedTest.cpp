@@ -328,6 +328,33 @@ TYPED_TEST(DbCellJudgedAsSaved, TheLinesAreJudgedAsShownWhateverRowsWereDeleted)
     this->expectDocumentsAddUp("after the edits");
 }
 
+// A quantity cell judges its line with every other line of its material as
+// the save posts them, whichever lines stand between: two lines of one
+// material that together take more than is on hand are refused at the cell
+// as at the save, with the same figure, and taken once they fit.
+TYPED_TEST(DbCellJudgedAsSaved, TheQuantityCellCountsTheOtherLinesOfItsMaterial)
+{
+    const QString m = this->material(false), other = this->material(false);
+    this->move(true, m, "4");
+    this->move(true, other, "10");
+    const long long id = this->stored({{m, "2"}, {other, "1"}, {m, "1"}}, false);
+    TypeParam &w = this->edit(id);
+    // 2 + 3 of m against the 3 stored: 2 more, with 1 on hand.
+    const QStringList refused{kShortage + QStringLiteral("1")};
+    EXPECT_EQ(this->typed(w, 3, this->quantityCell(), QStringLiteral("3")), refused);
+    const BillOutcome saved = this->saveShown(w);
+    EXPECT_EQ(saved.message, refused.first());
+    EXPECT_EQ(saved.line, 3);
+    // 2 + 2: the 1 on hand.
+    EXPECT_EQ(this->typed(w, 3, this->quantityCell(), QStringLiteral("2")), QStringList{});
+    const QStringList done = this->saveInWindow(w);
+    ASSERT_FALSE(done.isEmpty());
+    EXPECT_TRUE(done.last().startsWith(QStringLiteral("单据存盘完毕!"))) << done.join(u'|').toStdString();
+    EXPECT_EQ(this->onHand(m), QStringLiteral("0"));
+    EXPECT_EQ(this->onHand(other), QStringLiteral("9"));
+    this->expectDocumentsAddUp("after the edit");
+}
+
 // The rows a window shows read back as the lines it loaded: a price typed
 // into one line of a stored issue is the only line its save writes again
 // (the others keep a mark in a column no save writes), whatever the window.

@@ -1,0 +1,442 @@
+#include "app/InstalledDocumentEntry.h"
+#include "core/AccountOptions.h"
+#include "core/FieldChecks.h"
+#include "db/Connection.h"
+#include "db/Decimal.h"
+#include "sales/DocumentWindowDriving.h"
+#include "templates/DocumentEntryGrid.h"
+#include "templates/DocumentWindow.h"
+#include "templates/GridEditWindow.h"
+#include "widgets/Grid.h"
+#include "widgets/EntryField.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace ly;
+
+namespace {
+
+const QString kOutOfRange = QStringLiteral("录入数据超出允许范围!");
+
+// The figures tried against a limit: one decimal more, one integer digit
+// more, and exactly the limit (its decimals, its integer digits).
+struct LimitFigures {
+    QString moreDecimals, moreDigits, exactDecimals, exactDigits;
+    QString decimalsKept, digitsKept; // what keys leave of the first two
+};
+
+LimitFigures figuresFor(const NumberLimit &l)
+{
+    // A whole number's limit has no decimals to try.
+    const bool decimals = l.decimals > 0;
+    return {QStringLiteral("1.") + QString(l.decimals + 1, u'1'),
+            QString(l.intDigits + 1, u'1'),
+            decimals ? QStringLiteral("1.") + QString(l.decimals, u'1') : QStringLiteral("1"),
+            QString(l.intDigits, u'1'),
+            decimals ? QStringLiteral("1.") + QString(l.decimals, u'1') : QString(),
+            QString(l.intDigits, u'1')};
+}
+
+// Whether two figure texts are the same figure (red documents show their
+// stored negative figures as typed, positive).
+bool sameFigure(const QString &shown, const QString &typed)
+{
+    const std::optional<Decimal> a = storedNumber(shown), b = storedNumber(typed);
+    return a && b && a->abs() == b->abs();
+}
+
+// The installed windows on an account set that keeps two decimals of
+// quantities and amounts and four of prices in figures of 16 places, loaded
+// as the login loads them (the account set's options, then the fields'
+// digits from them).
+class DbFiguresAsTyped : public InstalledDocumentEntryTest {
+protected:
+    void SetUp() override
+    {
+        InstalledDocumentEntryTest::SetUp();
+        owner().execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '2' "
+                                       "WHERE SystemCode = 'Cwzz' AND ItemCode = 'cwslxsws'"));
+        LoadSessionParams(session_.DataConnect(), session_.params);
+        applyNumberPrecisions(session_.params);
+        ASSERT_EQ(session_.params.Int_QuantityDecimals, 2);
+        ASSERT_EQ(session_.params.Int_QuantityWidth, 16);
+    }
+    std::string toldSince(qsizetype told) const { return ui_->texts().mid(told).join(u'|').toStdString(); }
+
+    // The editable figure columns of a window's grid that have digits to
+    // keep to, with their limits.
+    static QVector<std::pair<QString, NumberLimit>> figureColumns(const EntryGrid &e)
+    {
+        QVector<std::pair<QString, NumberLimit>> columns;
+        for (int c = e.beginCol(); c <= e.lastCol(); ++c) {
+            const ColSpecs &s = e.layout.col(c).Specs;
+            if (!e.editableShown(c) || !isFigureType(s.Text_Data_Type))
+                continue;
+            if (const std::optional<NumberLimit> l =
+                    figureLimit({s.Text_Data_Type, s.Text_Int_Length, s.Text_Deci_Length}, numberPrecisions()))
+                columns.append({e.layout.col(c).Texts.ColIndex.trimmed(), *l});
+        }
+        return columns;
+    }
+    // The enabled figure fields of a window's header with their limits.
+    static QVector<std::pair<int, NumberLimit>> figureFields(DocumentWindow &w)
+    {
+        QVector<std::pair<int, NumberLimit>> fields;
+        for (int i = 0; i < w.fieldCount(); ++i) {
+            EntryField *f = w.LrText(i);
+            if (!f || !f->isEnabled() || !f->isVisible() || f->isReadOnly() || !isFigureType(f->fieldLayout().dataType))
+                continue;
+            const FieldLayout &l = f->fieldLayout();
+            if (const std::optional<NumberLimit> limit =
+                    figureLimit({l.dataType, l.intLength, l.deciLength}, numberPrecisions()))
+                fields.append({i, *limit});
+        }
+        return fields;
+    }
+
+    // What the editor of cell `code` of line 1 holds after `text` is typed
+    // by keys, and what was told; the cell is left as it was (Esc).
+    std::pair<QString, std::string> typedInCell(DocumentWindow &w, const QString &code, const QString &text)
+    {
+        const qsizetype told = ui_->texts().size();
+        w.WglrGrid->setFocus();
+        w.entry->selectQuietly(w.entry->rowOfLine(1), w.entry->colOf(code));
+        QTest::keyClick(w.WglrGrid, text.at(0).toLatin1());
+        QTest::keyClicks(w.entry->Ydtext, text.mid(1));
+        const QString held = w.entry->Ydtext->text();
+        QTest::keyClick(w.entry->Ydtext, Qt::Key_Escape);
+        return {held, toldSince(told)};
+    }
+    // The same for `text` pasted over the editor's text.
+    std::pair<QString, std::string> pastedInCell(DocumentWindow &w, const QString &code, const QString &text)
+    {
+        const qsizetype told = ui_->texts().size();
+        w.WglrGrid->setFocus();
+        w.entry->selectQuietly(w.entry->rowOfLine(1), w.entry->colOf(code));
+        w.entry->ShowCellEditor();
+        const QString before = w.entry->Ydtext->text();
+        QApplication::clipboard()->setText(text);
+        w.entry->Ydtext->selectAll();
+        w.entry->Ydtext->paste();
+        const QString held = w.entry->Ydtext->text();
+        QTest::keyClick(w.entry->Ydtext, Qt::Key_Escape);
+        return {held == before && held != text ? QStringLiteral("<as it was>") : held, toldSince(told)};
+    }
+    // The same in header field `index`, its text put back afterwards.
+    std::pair<QString, std::string> enteredInField(DocumentWindow &w, int index, const QString &text, bool paste)
+    {
+        EntryField &f = *w.LrText(index);
+        const QString before = f.text();
+        const qsizetype told = ui_->texts().size();
+        f.setFocus();
+        f.selectAll();
+        if (paste) {
+            QApplication::clipboard()->setText(text);
+            f.paste();
+        } else {
+            QTest::keyClicks(&f, text);
+        }
+        const QString held = f.text();
+        f.setValue(before);
+        return {paste && held == before && held != text ? QStringLiteral("<as it was>") : held, toldSince(told)};
+    }
+
+    // A grid-edit window shown with its rows (a query window's, all of them).
+    static void showGridEdit(GridEditWindow &w)
+    {
+        w.show();
+        if (!w.description().queryKind.isEmpty())
+            w.Sub_Query();
+    }
+
+    // What the editor of a grid-edit window's cell holds after `text` is
+    // typed or pasted into it, and what was told; the cell is left as it was.
+    std::pair<QString, std::string> enteredInGridEdit(GridEditWindow &w, int row, int col, const QString &text,
+                                                      bool paste)
+    {
+        const qsizetype told = ui_->texts().size();
+        w.WglrGrid->setFocus();
+        w.WglrGrid->setRow(row);
+        w.WglrGrid->setCol(col);
+        QString before;
+        if (paste) {
+            w.ShowCellEditor();
+            before = w.Ydtext->text();
+            QApplication::clipboard()->setText(text);
+            w.Ydtext->selectAll();
+            w.Ydtext->paste();
+        } else {
+            QTest::keyClick(w.WglrGrid, text.at(0).toLatin1());
+            QTest::keyClicks(w.Ydtext, text.mid(1));
+        }
+        const QString held = w.Ydtext->text();
+        QTest::keyClick(w.Ydtext, Qt::Key_Escape);
+        return {paste && held == before && held != text ? QStringLiteral("<as it was>") : held, toldSince(told)};
+    }
+
+    // A figure beyond its limit, typed, stops at the limit without a word;
+    // pasted, it is refused whole in the words for it; exactly the limit is
+    // taken as it stands either way.
+    void expectTheDoorsOf(const LimitFigures &f, const std::function<std::pair<QString, std::string>(const QString &, bool)> &enter)
+    {
+        const std::string refused = kOutOfRange.toStdString();
+        using Outcome = std::pair<QString, std::string>;
+        if (!f.decimalsKept.isEmpty()) {
+            EXPECT_EQ(enter(f.moreDecimals, false), (Outcome{f.decimalsKept, ""}))
+                << "typed " << f.moreDecimals.toStdString();
+        }
+        EXPECT_EQ(enter(f.moreDigits, false), (Outcome{f.digitsKept, ""})) << "typed " << f.moreDigits.toStdString();
+        if (!f.decimalsKept.isEmpty()) {
+            EXPECT_EQ(enter(f.moreDecimals, true), (Outcome{QStringLiteral("<as it was>"), refused}))
+                << "pasted " << f.moreDecimals.toStdString();
+        }
+        EXPECT_EQ(enter(f.moreDigits, true), (Outcome{QStringLiteral("<as it was>"), refused}))
+            << "pasted " << f.moreDigits.toStdString();
+        for (const QString &exact : {f.exactDecimals, f.exactDigits}) {
+            if (exact.isEmpty())
+                continue;
+            EXPECT_EQ(enter(exact, false), (Outcome{exact, ""})) << "typed " << exact.toStdString();
+            EXPECT_EQ(enter(exact, true), (Outcome{exact, ""})) << "pasted " << exact.toStdString();
+        }
+    }
+
+    // The code of the grid column a window's lines name their material in.
+    static QString materialColumn(const EntryGrid &e)
+    {
+        for (int c = e.beginCol(); c <= e.lastCol(); ++c) {
+            const QString field = e.layout.col(c).Texts.FieldsName.trimmed().toLower();
+            if (field == u"warecode" || field == u"mnumber")
+                return e.layout.col(c).Texts.ColIndex.trimmed();
+        }
+        return QStringLiteral("001");
+    }
+
+    // What the document's line 1 holds on file under the view column its
+    // grid column reads (the window's own reading where it names none): a
+    // price the window works out again as it shows a line is still the
+    // price stored.
+    QString storedCell(DocumentWindow &w, const QString &code)
+    {
+        const DocumentDescription &d = w.description();
+        const QString field = w.entry->layout.col(w.entry->colOf(code)).Texts.FieldsName.trimmed();
+        const RecordSet rs = owner().query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(d.view, d.idColumn),
+                                           {w.billId()});
+        if (field.isEmpty() || !rs.hasField(field) || rs.recordCount() != 1)
+            return cell(w, 1, code);
+        return rs.dec(field).toString();
+    }
+
+    long long count(const QString &table)
+    {
+        return owner().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong();
+    }
+};
+
+} // namespace
+
+// Every editable figure of every document window, in its header and its
+// grid, enumerated from the installed layouts, typed by keys and pasted: a
+// figure of one decimal or one integer digit more than its column keeps
+// stops at the limit as typed and is refused whole, in words, as pasted;
+// one of exactly the limit's decimals or integer digits is taken as it
+// stands. So it is in every grid-edit window's figure cells, on the first
+// row that takes an edit. The sales invoices' 开票数量 and 折扣额 (types
+// without a sign) are held to the account set's digits as the signed ones
+// are.
+TEST_F(DbFiguresAsTyped, EveryFigureStopsOrIsRefusedAtItsLimitAndTakesTheLimitItself)
+{
+    QStringList swept;
+    for (const QString &kind : registry_.registeredKinds()) {
+        auto *w = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
+        if (!w) {
+            registry_.release(kind);
+            continue;
+        }
+        SCOPED_TRACE(kind.toStdString());
+        showWithParams(*w, DocumentOpen{});
+        enterNewDocument(*w);
+        for (const auto &[index, limit] : figureFields(*w)) {
+            SCOPED_TRACE("field " + std::to_string(index));
+            swept << kind + u':' + QString::number(index);
+            expectTheDoorsOf(figuresFor(limit), [&, i = index](const QString &text, bool paste) {
+                return enteredInField(*w, i, text, paste);
+            });
+        }
+        if (w->entry && w->description().hasLines) {
+            for (const auto &[code, limit] : figureColumns(*w->entry)) {
+                SCOPED_TRACE("cell " + code.toStdString());
+                swept << kind + u':' + code;
+                expectTheDoorsOf(figuresFor(limit), [&, c = code](const QString &text, bool paste) {
+                    return paste ? pastedInCell(*w, c, text) : typedInCell(*w, c, text);
+                });
+            }
+        }
+        registry_.release(kind);
+    }
+    // The grid-edit windows, on the first row of each that takes an edit.
+    for (const QString &kind : registry_.registeredKinds()) {
+        auto *w = dynamic_cast<GridEditWindow *>(registry_.instance(kind));
+        if (!w) {
+            registry_.release(kind);
+            continue;
+        }
+        SCOPED_TRACE(kind.toStdString());
+        showGridEdit(*w);
+        const GridLayout &layout = w->gridLayout();
+        for (int c = std::max(0, layout.Settings.BeginCol); c <= layout.LastCol() && w->CanEditGrid(); ++c) {
+            const ColSpecs &spec = layout.col(c).Specs;
+            const std::optional<NumberLimit> limit =
+                figureLimit({spec.Text_Data_Type, spec.Text_Int_Length, spec.Text_Deci_Length}, numberPrecisions());
+            if (!layout.col(c).Flags.Edit_Flag || !isFigureType(spec.Text_Data_Type) || !limit ||
+                w->WglrGrid->ColHidden(c))
+                continue;
+            int row = w->WglrGrid->FixedRows();
+            for (; row < w->WglrGrid->Rows(); ++row) {
+                w->WglrGrid->setRow(row);
+                w->WglrGrid->setCol(c);
+                w->ShowCellEditor();
+                const bool opens = w->editorOpen();
+                if (opens)
+                    QTest::keyClick(w->Ydtext, Qt::Key_Escape);
+                if (opens)
+                    break;
+            }
+            if (row >= w->WglrGrid->Rows())
+                continue;
+            const QString code = layout.col(c).Texts.ColIndex.trimmed();
+            SCOPED_TRACE("cell " + code.toStdString());
+            swept << kind + u':' + code;
+            expectTheDoorsOf(figuresFor(*limit), [&, r = row, col = c](const QString &text, bool paste) {
+                return enteredInGridEdit(*w, r, col, text, paste);
+            });
+        }
+        w->close();
+        registry_.release(kind);
+    }
+    for (const char *figure : {"Xs_I_InvoiceBill:005", "Xs_I_InvoiceBill:013", "Xs_I_UseInvoice:004",
+                               "Xs_I_UseInvoice:012", "Xs_I_RedInvoice:005", "Xs_I_RedInvoice:013",
+                               "Xs_I_UseRedInvoice:004", "Xs_I_UseRedInvoice:012", "Tr_RoadLading:5",
+                               "Xs_O_OrderBill:005", "Xs_Q_Quotation:005", "Xs_C_ConsignBill:005",
+                               "Xs_Q_QuitWare:006", "Balance_KF_MateIn:005", "Xs_M_ReturnMoney:13"})
+        EXPECT_TRUE(swept.contains(QString::fromLatin1(figure))) << figure;
+    for (const char *figure : {"KF_FrmNowQuan:009", "KF_FrmNowQuan:011", "XS_B_PriceList:008", "XS_B_PriceList:009",
+                               "Gy_BillNumber:006"})
+        EXPECT_TRUE(swept.contains(QString::fromLatin1(figure))) << figure;
+    EXPECT_GE(swept.size(), 120) << swept.join(u' ').toStdString();
+}
+
+// Every editable figure column of every document window's grid, every
+// figure field of its header on a new document, and every figure cell of a
+// grid-edit window on its first row: exactly the limit's
+// decimals typed there and saved is stored as typed (a header field as the
+// document read back shows it, a cell as its line's view holds it), or the
+// save is refused in words and stores nothing; no store rounds it. In the sales invoices, the road lading, the sales order,
+// the quotation, the delivery, the return and the costing receipt the
+// figure is stored.
+TEST_F(DbFiguresAsTyped, AFigureOfExactlyTheLimitIsStoredAsTyped)
+{
+    QStringList stored, refused;
+    const auto tryOne = [&](const QString &kind, const QString &place, const std::function<void(DocumentWindow &)> &enter,
+                            const std::function<QString(DocumentWindow &)> &shown, const QString &typed) {
+        SCOPED_TRACE((kind + u' ' + place + u' ' + typed).toStdString());
+        auto *w = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
+        showWithParams(*w, DocumentOpen{});
+        enterNewDocument(*w, w->entry ? materialColumn(*w->entry) : QStringLiteral("001"));
+        const long long before = count(w->description().headerTable);
+        const qsizetype told = ui_->texts().size();
+        enter(*w);
+        if (toldSince(told).empty())
+            w->runToolbarAction(QStringLiteral("bc"));
+        const std::string said = toldSince(told);
+        if (w->billId() > 0 && w->operStatus() != u"2" && count(w->description().headerTable) == before + 1) {
+            w->LoadBill(w->billId());
+            EXPECT_TRUE(sameFigure(shown(*w), typed)) << shown(*w).toStdString() << " | " << said;
+            stored << kind + u':' + place;
+        } else {
+            EXPECT_NE(said, "") << "nothing stored and nothing told";
+            EXPECT_EQ(count(w->description().headerTable), before);
+            refused << kind + u':' + place + u' ' + QString::fromStdString(said);
+        }
+        registry_.release(kind);
+    };
+    for (const QString &kind : registry_.registeredKinds()) {
+        QVector<std::pair<QString, NumberLimit>> columns;
+        QVector<std::pair<int, NumberLimit>> fields;
+        {
+            auto *w = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
+            if (w) {
+                showWithParams(*w, DocumentOpen{});
+                enterNewDocument(*w);
+                fields = figureFields(*w);
+                if (w->entry && w->description().hasLines)
+                    columns = figureColumns(*w->entry);
+            }
+            registry_.release(kind);
+        }
+        for (const auto &[index, limit] : fields) {
+            const QString typed = figuresFor(limit).exactDecimals;
+            tryOne(
+                kind, QString::number(index), [&, i = index](DocumentWindow &w) { type(w, i, typed, i == 0 ? 1 : 0); },
+                [i = index](DocumentWindow &w) { return w.headerText(i); }, typed);
+        }
+        for (const auto &[code, limit] : columns) {
+            const QString typed = figuresFor(limit).exactDecimals;
+            tryOne(
+                kind, code, [&, c = code](DocumentWindow &w) { typeCell(w, 1, c, typed); },
+                [this, c = code](DocumentWindow &w) { return storedCell(w, c); }, typed);
+        }
+    }
+    // The grid-edit windows' figure cells on their first row that takes an
+    // edit: the row written and read again holds the figure as typed.
+    for (const QString &kind : registry_.registeredKinds()) {
+        auto *w = dynamic_cast<GridEditWindow *>(registry_.instance(kind));
+        if (!w) {
+            registry_.release(kind);
+            continue;
+        }
+        showGridEdit(*w);
+        const GridLayout &layout = w->gridLayout();
+        for (int c = std::max(0, layout.Settings.BeginCol); c <= layout.LastCol() && w->CanEditGrid(); ++c) {
+            const ColSpecs &spec = layout.col(c).Specs;
+            const std::optional<NumberLimit> limit =
+                figureLimit({spec.Text_Data_Type, spec.Text_Int_Length, spec.Text_Deci_Length}, numberPrecisions());
+            const int row = w->WglrGrid->FixedRows();
+            if (!layout.col(c).Flags.Edit_Flag || !isFigureType(spec.Text_Data_Type) || !limit ||
+                w->WglrGrid->ColHidden(c) || row >= w->WglrGrid->Rows())
+                continue;
+            const QString code = layout.col(c).Texts.ColIndex.trimmed();
+            const QString typed = figuresFor(*limit).exactDecimals;
+            SCOPED_TRACE((kind + u' ' + code + u' ' + typed).toStdString());
+            const qsizetype told = ui_->texts().size();
+            w->WglrGrid->setFocus();
+            w->WglrGrid->setRow(row);
+            w->WglrGrid->setCol(c);
+            QTest::keyClick(w->WglrGrid, typed.at(0).toLatin1());
+            if (!w->editorOpen())
+                continue;
+            QTest::keyClicks(w->Ydtext, typed.mid(1));
+            if (w->FinishCellEdit() && toldSince(told).empty()) {
+                w->LoadRecords();
+                EXPECT_TRUE(sameFigure(w->cell(row, code), typed)) << w->cell(row, code).toStdString();
+                stored << kind + u':' + code;
+            } else {
+                EXPECT_NE(toldSince(told), "") << "nothing stored and nothing told";
+                refused << kind + u':' + code + u' ' + QString::fromStdString(toldSince(told));
+            }
+        }
+        w->close();
+        registry_.release(kind);
+    }
+    for (const char *figure : {"Xs_I_InvoiceBill:005", "Xs_I_InvoiceBill:013", "Xs_I_UseInvoice:004",
+                               "Xs_I_UseInvoice:012", "Xs_I_RedInvoice:005", "Xs_I_RedInvoice:013",
+                               "Xs_I_UseRedInvoice:004", "Xs_I_UseRedInvoice:012", "Tr_RoadLading:5",
+                               "Xs_O_OrderBill:005", "Xs_Q_Quotation:005", "Xs_C_ConsignBill:005",
+                               "Balance_KF_MateIn:005", "Xs_M_ReturnMoney:13", "KF_FrmNowQuan:009"})
+        EXPECT_TRUE(stored.contains(QString::fromLatin1(figure)))
+            << figure << "\nrefused: " << refused.join(u'\n').toStdString();
+    EXPECT_GE(stored.size(), 80) << "refused: " << refused.join(u'\n').toStdString();
+}
