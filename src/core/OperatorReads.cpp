@@ -135,6 +135,8 @@ const QVector<WholeRelation> &wholeRelations()
         {QStringLiteral("Gy_V_material"), QStringLiteral("a material's own warehouse is a default, not a place of stock")},
         {QStringLiteral("Cg_V_Material"), QStringLiteral("a material's own warehouse is a default, not a place of stock")},
         {QStringLiteral("Gy_Maxnum"), QStringLiteral("the numbering of documents")},
+        {QStringLiteral("KF_BatchUnassigned"),
+         QStringLiteral("stock arithmetic: what a batch holds beyond its source lines, read by the posting")},
         {QStringLiteral("Gy_V_Customer_lin"), QStringLiteral("a customer's contacts, read for a customer a field took")},
     };
     return relations;
@@ -469,9 +471,11 @@ private:
     const ReadRange *range_;
 };
 
+const QLatin1String kWholeMark(" /* read whole on purpose */");
+
 template <class Statement> Statement ranged(const Statement &statement, const ReadRange &range)
 {
-    if (range.isEmpty() || (leftOut() && leftOut()(statement.sql)))
+    if (range.isEmpty() || readsWhole(statement.sql) || (leftOut() && leftOut()(statement.sql)))
         return statement;
     Ranger r(statement.sql, &range);
     r.run();
@@ -508,6 +512,18 @@ QueryCondition withinRange(const QueryCondition &statement, const ReadRange &ran
 StoredQuery withinRange(const StoredQuery &statement, const ReadRange &range)
 {
     return ranged(statement, range);
+}
+
+QueryCondition readWhole(QueryCondition statement)
+{
+    if (!readsWhole(statement.sql))
+        statement.sql += kWholeMark;
+    return statement;
+}
+
+bool readsWhole(const QString &sql)
+{
+    return sql.endsWith(kWholeMark);
 }
 
 QStringList rowSources(const QString &sql)

@@ -94,6 +94,13 @@ StoredQuery withinRange(const StoredQuery &statement, const ReadRange &range);
 // (upper-cased), ranged or not.
 QStringList rowSources(const QString &sql);
 
+// A statement that reads a ranged relation whole on purpose, where it is
+// written (a number kept unique over every document, whoever's it is): it
+// carries a mark that no range is added to, a door's scope included. Marked
+// at its end, so that it still begins as the read it is.
+QueryCondition readWhole(QueryCondition statement);
+bool readsWhole(const QString &sql);
+
 // A read within the range on `conn`.
 RecordSet readWithinRange(Connection &conn, const QueryCondition &statement, const ReadRange &range);
 QVariant scalarWithinRange(Connection &conn, const QueryCondition &statement, const ReadRange &range);

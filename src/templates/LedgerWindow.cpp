@@ -407,7 +407,13 @@ void LedgerWindow::OpenLineDocument()
         ShowMsg(QStringLiteral("此项目不能显示!"), MsgOk, IconInformation);
         return;
     }
-    const QString code = definition_->billCodeOf(Session::current().DataConnect(), id);
+    // A document outside his range (a right taken away since the run) is
+    // none for him, as the lists' opens tell it.
+    const QString code = [&] {
+        Connection &conn = Session::current().DataConnect();
+        const ReadsWithinRange ranged(conn, sessionRange());
+        return definition_->billCodeOf(conn, id);
+    }();
     if (code.isEmpty()) {
         ShowMsg(QStringLiteral("此单据已被其它用户删除!"), MsgOk, IconInformation);
         return;

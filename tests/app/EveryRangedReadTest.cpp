@@ -14,6 +14,8 @@
 #include "db/Admin.h"
 #include "db/Connection.h"
 #include "sales/DocumentWindowDriving.h"
+#include "sales/invoices/InvoiceKind.h"
+#include "sales/invoices/InvoicePickerDialog.h"
 #include "support/DbSessionTest.h"
 #include "support/ScriptedResponder.h"
 #include "templates/DocumentWindow.h"
@@ -29,6 +31,7 @@
 #include "widgets/Grid.h"
 
 #include <QApplication>
+#include <QRadioButton>
 #include <QSet>
 
 #include <functional>
@@ -113,6 +116,11 @@ protected:
                                       "(SELECT MAX(m.PurReciptMainID) FROM Cg_PurReciptMain m WHERE m.BillCode = '1104' "
                                       "AND NOT EXISTS (SELECT 1 FROM Gy_InOutMain g WHERE g.ReceiptNum = m.PurReciptNum) "
                                       "AND NOT EXISTS (SELECT 1 FROM Cg_PurReciptMain r WHERE r.ReturnSourceNum = m.PurReciptNum))"));
+        // The finished goods' audited receipt notices keep a line open, for
+        // a receipt's fill to reach one when the keeper's range is left out.
+        conn().execute(QStringLiteral("UPDATE Cg_PurReciptSub SET Quantity = Quantity + 1 WHERE PurReciptMainID IN "
+                                      "(SELECT m.PurReciptMainID FROM Cg_PurReciptMain m WHERE m.WhCode = '001' "
+                                      "AND m.BillCode = '1104' AND m.Checker <> '')"));
         const QDate today = QDate::currentDate();
         session_.ctx.Dat_BusinessDate = today;
         session_.ctx.Int_AccYear = today.year();
@@ -212,9 +220,11 @@ protected:
         return t;
     }
     // The ranged relation `sql` reads rows of without its range's term
-    // (empty: none).
+    // (empty: none; a statement marked as read whole on purpose is none).
     static QString missingRange(const QString &sql, const ReadRange &range)
     {
+        if (readsWhole(sql))
+            return {};
         for (const QString &source : rowSources(sql)) {
             const RangedRelation *r = rangedRelation(source);
             if (!r)
@@ -583,3 +593,123 @@ TEST_P(DbEveryRangedFill, FillsOnlyFromHisRange)
 
 INSTANTIATE_TEST_SUITE_P(Windows, DbEveryRangedFill, ::testing::ValuesIn(installedKinds()),
                          [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
+
+namespace {
+
+class DbEveryRangedOpen : public DbEveryRangedWindow {};
+
+} // namespace
+
+// Every installed list's and report's open from a row: a row that names a
+// document outside his range (as a row of another's would) opens nothing,
+// told as a document gone, as each of them; without the range (the seam)
+// one of them opens, so that an open that forgot it would fail here.
+TEST_P(DbEveryRangedOpen, ARowOutsideHisRangeOpensNothing)
+{
+    const QString kind = QString::fromStdString(GetParam());
+    int cases = 0;
+    bool caught = false;
+    for (const Persona &p : std::as_const(personas_)) {
+        SCOPED_TRACE(p.name);
+        session_.ctx.Str_OperatorCode = p.code;
+        ScriptedResponder ui;
+        ui.answer(ResultOk, 100000);
+        auto *l = dynamic_cast<ListWindow *>(registry_.instance(kind));
+        if (!l || dynamic_cast<DocumentWindow *>(l) || !l->design().canOpen) {
+            registry_.release(kind);
+            GTEST_SKIP() << "opens nothing from a row";
+        }
+        const RangedRelation *relation = rangedRelation(l->design().mainTable);
+        if (!relation || !l->loadWindow()) {
+            registry_.release(kind);
+            GTEST_SKIP() << "opens nothing ranged";
+        }
+        l->queryDialog();
+        const ReadRange range = l->readRange();
+        // The documents of its table outside the range it keeps to.
+        const QString ids = QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(l->design().idField, relation->name);
+        QSet<qint64> within;
+        const RecordSet his = readWithinRange(conn(), {ids, {}}, range);
+        for (int r = 0; r < his.recordCount(); ++r)
+            within << his.toInt64(r, 0);
+        QList<qint64> outside;
+        const RecordSet every = conn().query(ids);
+        for (int r = 0; r < every.recordCount(); ++r)
+            if (!within.contains(every.toInt64(r, 0)))
+                outside << every.toInt64(r, 0);
+        const auto open = [l](qint64 id) {
+            Grid &g = *l->CxbbGrid;
+            g.setRows(g.FixedRows() + 1);
+            g.setTextMatrix(g.FixedRows(), 0, QString::number(id));
+            g.setRow(g.FixedRows());
+            l->OpenSelectedBill();
+        };
+        // Until the bare open has opened two of them (a list of one kind of
+        // its table's documents opens no other even so).
+        int opened = 0;
+        for (const qint64 id : std::as_const(outside)) {
+            if (opened == 2)
+                break;
+            ++cases;
+            const qsizetype shown = ui.dialogs().size();
+            open(id);
+            EXPECT_EQ(ui.dialogs().size(), shown) << kind.toStdString() << ' ' << id;
+            EXPECT_EQ(ui.messages().isEmpty() ? QString() : ui.messages().last().text, l->design().messages.vanished)
+                << kind.toStdString() << ' ' << id;
+            ScriptedResponder bare;
+            bare.answer(ResultOk, 100);
+            bare.onDialog([](QDialog &) { return int(QDialog::Rejected); });
+            setRangeLeftOut([](const QString &) { return true; });
+            open(id);
+            setRangeLeftOut({});
+            opened += bare.dialogs().isEmpty() ? 0 : 1;
+            caught = caught || opened > 0;
+        }
+        registry_.release(kind);
+    }
+    if (cases == 0)
+        GTEST_SKIP() << "no document outside either range";
+    EXPECT_TRUE(caught) << kind.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, DbEveryRangedOpen, ::testing::ValuesIn(installedKinds()),
+                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
+
+// The invoices' delivery picker, each kind, each way of settling: a
+// customer outside his range set in its field past the field's own check
+// (as a code typed by hand once was taken) shows none of his lines, and
+// every statement it sends keeps to the range; without the range (the
+// seam) lines of another's customer show.
+TEST_F(DbEveryRangedRead, TheInvoicesDeliveryPickerShowsOnlyHisCustomersLines)
+{
+    const Persona &p = personas_.at(0);
+    session_.ctx.Str_OperatorCode = p.code;
+    ScriptedResponder ui;
+    ui.answer(ResultOk, 1000);
+    QStringList outside;
+    const RecordSet rs = conn().query(QStringLiteral("SELECT CusCode, CusName FROM Gy_Customer ORDER BY CusCode"));
+    for (int r = 0; r < rs.recordCount(); ++r)
+        if (p.customers.contains(rs.text(r, 0).trimmed()))
+            outside << rs.text(r, 0).trimmed() << rs.text(r, 1).trimmed();
+    ASSERT_FALSE(outside.isEmpty());
+    int bare = 0;
+    for (const auto &[type, red] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
+        Xs_I_ChoiceConsign picker(invoiceKindOf(type, red));
+        picker.show();
+        for (QRadioButton *settle : {picker.Option1, picker.Option2}) {
+            settle->setChecked(true);
+            for (qsizetype i = 0; i < outside.size(); i += 2) {
+                SCOPED_TRACE(QStringLiteral("%1/%2 %3 %4").arg(type).arg(red).arg(settle->text(), outside.at(i)).toStdString());
+                picker.LrText(0)->setValue(outside.at(i + 1), outside.at(i));
+                const Traced t = traced(sessionRange(ReadPurpose::Take), [&] { picker.LoadDeliveryLines(); });
+                EXPECT_EQ(t.unranged, QStringList());
+                EXPECT_EQ(picker.WglrGrid->Rows(), picker.WglrGrid->FixedRows());
+                setRangeLeftOut([](const QString &) { return true; });
+                picker.LoadDeliveryLines();
+                setRangeLeftOut({});
+                bare += picker.WglrGrid->Rows() - picker.WglrGrid->FixedRows();
+            }
+        }
+    }
+    EXPECT_GT(bare, 0);
+}

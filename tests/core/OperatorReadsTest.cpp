@@ -248,3 +248,16 @@ TEST_F(DbOperatorReads, AScopeRangesEveryReadOfItsConnection)
     }
     EXPECT_EQ(conn().scalar(sql).toInt(), 4);
 }
+
+// A statement marked as read whole on purpose reads every row, within a
+// scope too, and still reads as a query on both engines.
+TEST_F(DbOperatorReads, AStatementMarkedWholeReadsEveryRow)
+{
+    const QueryCondition whole = readWhole({QStringLiteral("SELECT COUNT(*) FROM Gy_V_Customer WHERE CusCode <> ?"),
+                                            {QStringLiteral("C09")}});
+    EXPECT_TRUE(readsWhole(whole.sql));
+    EXPECT_EQ(readWhole(whole).sql, whole.sql);
+    EXPECT_EQ(withinRange(whole, ReadRange::of(QStringLiteral("S02"))).sql, whole.sql);
+    ReadsWithinRange scope(conn(), ReadRange::of(QStringLiteral("S02")));
+    EXPECT_EQ(conn().scalar(whole.sql, whole.args).toInt(), 4);
+}
