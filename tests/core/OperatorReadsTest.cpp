@@ -182,7 +182,8 @@ TEST_F(DbOperatorReads, EveryRelationNamingACustomerOrAWarehouseIsRangedOrSaidWh
         relations << v.name;
     QStringList unsaid;
     for (const QString &name : std::as_const(relations)) {
-        const RecordSet rs = conn().query(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(name));
+        // Read as the owner: the login may not read every column of every table.
+        const RecordSet rs = owner().query(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(name));
         bool names = false;
         for (int i = 0; i < rs.fieldCount(); ++i)
             names = names || naming.contains(rs.fieldName(i).toLower());
