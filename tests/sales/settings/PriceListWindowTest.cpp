@@ -604,7 +604,8 @@ TEST_F(DbPriceList, ARowWhoseCustomerIsNoLongerHisIsNeitherSavedNorDeleted)
     EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM Xs_PriceList WHERE PriceListId = 3")), QStringLiteral("1"));
     typeCell(*w, row, u"009", QStringLiteral("7.5"));
     ui().answer(ResultOk);
-    leaveUp(*w);
+    // Left for the row below: the list shows his rows only, this the first.
+    QTest::keyClick(w->Ydtext, Qt::Key_Down);
     EXPECT_EQ(newMessages(), QStringList{QStringLiteral("此客户编码不存在!")});
     EXPECT_EQ(stored(QStringLiteral("SELECT CapitalUnitTaxPrice FROM Xs_PriceList WHERE PriceListId = 3")).toDouble(), 1.25);
 }
