@@ -277,6 +277,11 @@ void registerAccountSetSteps(SecretSource secrets)
         t.commit();
     });
     registerCalendarSteps();
+    registerDemoReferenceSteps();
+}
+
+void registerDemoReferenceSteps()
+{
     Admin::addDemoStep(QStringLiteral("演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addDemoData(conn); });
     Admin::addDemoStep(QStringLiteral("分类演示数据"),

@@ -64,8 +64,12 @@ const QVector<DemoLogin> &demoLogins();
 
 // Registers with the admin command: on "create", the first operator (password
 // from `secrets`, the console when empty), the calendar of this year and the
-// next and the standard currency; on "demo", the demo data.
+// next and the standard currency; on "demo", the demo data
+// (registerDemoReferenceSteps).
 void registerAccountSetSteps(SecretSource secrets = {});
+// The demo's own steps of those: the operators, the organisation, the
+// materials, the customers and suppliers every document's demo names.
+void registerDemoReferenceSteps();
 
 // Registers with the admin command what keeps an account set's calendar
 // going on (AccountingCalendar.h): the upkeep step every upgrade of a set

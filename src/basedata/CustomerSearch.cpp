@@ -1,5 +1,7 @@
 #include "basedata/CustomerSearch.h"
 
+#include "core/OperatorRange.h"
+
 #include "db/Dialect.h"
 
 #include <QStringList>
@@ -60,7 +62,9 @@ QueryCondition customerSearchCondition(const CustomerSearch &s, const Dialect &d
 
 QueryCondition ownCustomersCondition(const QString &operatorCode)
 {
-    return {QStringLiteral("PersonCode = ?"), {operatorCode.trimmed()}};
+    // His customers as every door keeps them, the stopped ones his to see.
+    const QueryCondition own = operatorCustomers(operatorCode, ReadPurpose::See);
+    return {QStringLiteral("CusCode IN (%1)").arg(own.sql), own.args};
 }
 
 QueryCondition publicCustomersCondition()

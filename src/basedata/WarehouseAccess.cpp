@@ -1,5 +1,7 @@
 #include "basedata/WarehouseAccess.h"
 
+#include "core/OperatorReads.h"
+
 #include "core/OperatorRange.h"
 #include "db/Connection.h"
 
@@ -18,9 +20,9 @@ WarehouseRef refOf(const RecordSet &rs)
 QVector<WarehouseRef> WarehouseAccess::operatorWarehouses(const QString &operatorCode) const
 {
     QVector<WarehouseRef> out;
-    for (RecordSet rs = conn_.query(QStringLiteral("SELECT WhCode, WhName, EndDealFlagWh FROM KF_V_WhLimit "
-                                                   "WHERE czybm = ? ORDER BY WhCode"),
-                                    {operatorCode.trimmed()});
+    for (RecordSet rs = readWithinRange(
+             conn_, {QStringLiteral("SELECT WhCode, WhName, EndDealFlagWh FROM Gy_V_Warehouse ORDER BY WhCode"), {}},
+             ReadRange::of(operatorCode));
          !rs.eof(); rs.moveNext())
         out.append(refOf(rs));
     return out;
@@ -38,11 +40,13 @@ std::optional<WarehouseRef> WarehouseAccess::operatorWarehouse(const QString &op
     if (text.isEmpty())
         return std::nullopt;
     // A code wins over a name that happens to equal another warehouse's code.
-    const RecordSet rs = conn_.query(QStringLiteral("SELECT WhCode, WhName, EndDealFlagWh, "
-                                                    "CASE WHEN WhCode = ? THEN 0 ELSE 1 END AS ByName "
-                                                    "FROM KF_V_WhLimit WHERE czybm = ? AND (WhCode = ? OR WhName = ?) "
-                                                    "ORDER BY ByName, WhCode"),
-                                     {text, operatorCode.trimmed(), text, text});
+    const RecordSet rs = readWithinRange(conn_,
+                                         {QStringLiteral("SELECT WhCode, WhName, EndDealFlagWh, "
+                                                         "CASE WHEN WhCode = ? THEN 0 ELSE 1 END AS ByName "
+                                                         "FROM Gy_V_Warehouse WHERE WhCode = ? OR WhName = ? "
+                                                         "ORDER BY ByName, WhCode"),
+                                          {text, text, text}},
+                                         ReadRange::of(operatorCode));
     if (rs.recordCount() == 0)
         return std::nullopt;
     return refOf(rs);

@@ -21,7 +21,8 @@ struct OperatorRef {
 
 // The warehouse rights (gy_whlimit), kept from both sides: the operators of
 // one warehouse and the warehouses of one operator. Make one per action on
-// the connection it uses.
+// the connection it uses. The administrator's tool: it reads every
+// operator's rights and every warehouse, outside anyone's range.
 class WarehouseRights {
 public:
     explicit WarehouseRights(Connection &conn) : conn_(conn) {}

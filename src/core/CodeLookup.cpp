@@ -1,7 +1,7 @@
 #include "core/CodeLookup.h"
 
 #include "core/InputFilters.h"
-#include "core/OperatorDept.h"
+#include "core/OperatorReads.h"
 #include "core/SetUpRows.h"
 #include "core/lookup/ListSource.h"
 #include "core/lookup/PagedList.h"
@@ -39,49 +39,13 @@ std::optional<LookupDefinition> LoadHelpDefinition(Connection &conn, const QStri
     return d;
 }
 
-namespace {
-
-// The lookups of the documents a new sales document is filled from, each
-// with the column of the source's customer in its view.
-const QHash<QString, QString> &sourceLookupCustomers()
-{
-    static const QHash<QString, QString> columns{
-        {QStringLiteral("Xs_CZ_Quotation"), QStringLiteral("CusCode")},
-        {QStringLiteral("Xs_CZ_Contract"), QStringLiteral("CusCode")},
-        {QStringLiteral("Xs_CZ_OrderBill"), QStringLiteral("CusCode")},
-        {QStringLiteral("Xs_CZ_QuitConsign"), QStringLiteral("cusCode")},
-    };
-    return columns;
-}
-
-} // namespace
-
-StoredQuery lookupQueryFor(Connection &conn, const QString &helpCode, const LookupDefinition &definition,
+StoredQuery lookupQueryFor(Connection &, const QString &, const LookupDefinition &definition,
                            const StoredQuery &oneUseQuery, const QString &operatorCode)
 {
-    StoredQuery query = oneUseQuery.isEmpty() ? StoredQuery{definition.sqlString, {}} : oneUseQuery;
-    const QString code = helpCode.trimmed();
-    const auto source = sourceLookupCustomers().constFind(code);
-    if (code != kSalespersonScopeHelpCode && source == sourceLookupCustomers().constEnd())
-        return query;
-    if (operatorStanding(conn, operatorCode.trimmed()) != OperatorStanding::Other)
-        return query;
-    const QueryCondition own = ownCustomersQuery(operatorCode);
-    if (code == kSalespersonScopeHelpCode)
-        return StoredQuery{own.sql, own.args};
-    // A source of another's customer would fill a document its save
-    // refuses: the query's own condition takes the range as its first term.
-    // Its one WHERE is the installed row's; any other text is not opened
-    // unrestricted.
-    static const QRegularExpression where(QStringLiteral("\\bWHERE\\b"), QRegularExpression::CaseInsensitiveOption);
-    const QString sql = query.sql;
-    const QRegularExpressionMatch m = where.match(sql);
-    if (!m.hasMatch() || where.match(sql, m.capturedEnd()).hasMatch() || sql.left(m.capturedStart()).contains(u'?'))
-        throw LookupOpenError("source lookup without one condition: " + code.toStdString());
-    query.sql = sql.left(m.capturedEnd()) +
-                QStringLiteral(" %1 IN (SELECT o.CusCode FROM (%2) o) AND").arg(*source, own.sql) + sql.mid(m.capturedEnd());
-    query.args = own.args + query.args;
-    return query;
+    // What the operator may take of what the query reads, whichever query
+    // it is: the range rides in the statement itself.
+    const StoredQuery query = oneUseQuery.isEmpty() ? StoredQuery{definition.sqlString, {}} : oneUseQuery;
+    return withinRange(query, ReadRange::of(operatorCode, ReadPurpose::Take));
 }
 
 LookupList::LookupList() = default;
@@ -414,7 +378,7 @@ StoredQuery GetHelpFilter(Connection &conn, const QString &helpCode, const QStri
 
 const QStringList &warehouseHelpCodes()
 {
-    static const QStringList codes{QStringLiteral("Gy_Warehouse")};
+    static const QStringList codes{QStringLiteral("Gy_Warehouse"), QStringLiteral("Gy_WarehouseFile")};
     return codes;
 }
 

@@ -53,12 +53,11 @@ public:
 };
 
 // The query one opening of a lookup runs: the one-use query when it is not
-// empty, else the definition's; for kSalespersonScopeHelpCode an operator
-// whose Gy_Czygl.Explain is not "管理层" gets his own customers that are not
-// stopped (ownCustomersQuery, core/OperatorRange.h), whatever the others gave.
-// An operator without a row keeps the query. The lookups of a new sales
-// document's sources (quotations, contracts, orders, deliveries to return)
-// offer such an operator only the sources of those customers.
+// empty, else the definition's, kept to what the operator may take of the
+// rows it reads (core/OperatorReads.h): a salesperson outside management
+// his own customers that are not stopped and the sources of those
+// customers, every operator his warehouses and what names them. No
+// statement of its own: the operator's standing is judged within it.
 StoredQuery lookupQueryFor(Connection &conn, const QString &helpCode, const LookupDefinition &definition,
                            const StoredQuery &oneUseQuery, const QString &operatorCode);
 
@@ -241,8 +240,11 @@ RecordSet runLookupQuery(Connection &conn, const StoredQuery &query, const QStri
 StoredQuery GetHelpFilter(Connection &conn, const QString &helpCode, const QString &contextKind,
                           const QString &contextValue);
 
-// The lookups that list warehouses (compared as codes compare). In the
-// context "czybm" KF_SP_Xthelp keeps them to the operator's warehouses.
+// The lookups that list warehouses (compared as codes compare): the
+// warehouse side's (Gy_Warehouse, kept to the operator's warehouses where it
+// reads them) and the warehouse file's whole (Gy_WarehouseFile: the
+// warehouse a sales document or a material names). In the context "czybm"
+// KF_SP_Xthelp keeps them to the operator's warehouses.
 const QStringList &warehouseHelpCodes();
 
 // Registers KF_SP_Xthelp (help code, context kind, context value) -> r1 and

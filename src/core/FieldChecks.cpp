@@ -1,5 +1,6 @@
 #include "core/InputFilters.h"
 #include "core/FieldChecks.h"
+#include "core/OperatorReads.h"
 
 #include "db/Connection.h"
 #include "db/StoredQuery.h"
@@ -348,14 +349,9 @@ FieldCheckOutcome checkFieldContent(Connection &conn, const FieldLayout &field, 
                 atValue ? bindStoredQuery(conn.dialect(), StoredQuery{field.judgeBase, {}}, atValue->trimmed(),
                                           AtPlaceholder::Text, own)
                         : bindStoredQuery(conn.dialect(), StoredQuery{field.judgeBase, {}}, own, AtPlaceholder::Text);
-            if (field.range) {
-                static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-                if (!plainName.match(field.codeColumn).hasMatch())
-                    throw std::invalid_argument("field check: a range without a code column");
-                q.sql = QStringLiteral("SELECT j.* FROM (%1) j WHERE j.%2 IN (%3)")
-                            .arg(q.sql, field.codeColumn, field.range->sql);
-                q.args += field.range->args;
-            }
+            const QueryCondition within = withinRange(QueryCondition{q.sql, q.args},
+                                                      field.range ? *field.range : sessionRange(ReadPurpose::Take));
+            q = {within.sql, within.args};
             return conn.query(q.sql, q.args);
         };
         const bool showsName = field.shows == FieldShows::Name;

@@ -45,11 +45,9 @@ struct FieldCheckOutcome {
 // the kept code itself. Neither finding it (the row is gone, renamed away or
 // no longer admitted) fails with error_message; another row of the same name
 // never takes its place.
-// With the field's range (FieldLayout::range) only the rows whose code is
-// among the range's codes are found, in judge_base's own statement: a code
-// outside it is refused as one that does not exist. A range on a field
-// whose layout names no code column (or no plain name) throws
-// std::invalid_argument.
+// Only the rows of the range (FieldLayout::range; the session operator's
+// when it names none) are found, in judge_base's own statement: a code
+// outside it is refused as one that does not exist.
 // Database errors reach the caller.
 FieldCheckOutcome checkFieldContent(Connection &conn, const FieldLayout &field, const QString &text,
                                     const QDate &today = QDate::currentDate(),

@@ -17,11 +17,6 @@ QString readOperatorDeptCode(Connection &conn, const QString &operatorCode)
     return rs.recordCount() > 0 ? rs.trimmed(u"DeptCode") : QString();
 }
 
-QueryCondition managementExplainTest(const QString &explainColumn)
-{
-    return {QStringLiteral("COALESCE(TRIM(%1), '') = ?").arg(explainColumn), {QStringLiteral("管理层")}};
-}
-
 OperatorStanding operatorStanding(Connection &conn, const QString &operatorCode)
 {
     const QueryCondition management = managementExplainTest(QStringLiteral("Explain"));

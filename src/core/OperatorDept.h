@@ -1,5 +1,6 @@
 #pragma once
 #include "core/QueryCondition.h"
+#include "core/RangeTerms.h"
 
 #include <QString>
 
@@ -28,11 +29,5 @@ QString readOperatorDeptCode(Connection &conn, const QString &operatorCode);
 // a code without an operator row.
 enum class OperatorStanding { Management, Other, NoRow };
 OperatorStanding operatorStanding(Connection &conn, const QString &operatorCode);
-
-// The management test on the operator row's role column `explainColumn` (a
-// qualified name of the program's own), as SQL: the text, null as empty and
-// trimmed of blanks, is "管理层" (bound). What operatorStanding reads, and
-// what a statement that judges the operator within itself asks.
-QueryCondition managementExplainTest(const QString &explainColumn);
 
 } // namespace ly

@@ -1,6 +1,8 @@
 #pragma once
 #include "core/BillOutcome.h"
 #include "core/QueryCondition.h"
+#include "core/RangeTerms.h"
+#include "core/ReadRange.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,54 +24,29 @@ class Connection;
 
 inline const QString kWarehouseOutOfRangeMessage = QStringLiteral("此仓库不存在!");
 
-// The operator may use the warehouse whose code `column` holds: "<column>
-// IN (his warehouses)", his code bound. With `alsoNone` a row naming none
-// (NULL or '') passes too, as a document without a warehouse is no one's.
-// `column` is the program's own text (a name, optionally qualified:
-// "a.WhCode"); anything else throws std::invalid_argument.
-QueryCondition operatorWarehouseCondition(const QString &column, const QString &operatorCode, bool alsoNone = false);
 // The same for the warehouses of one row (a transfer names two), each
 // passing when it names none, as a column of a read that the row's own
 // statement reads beside its columns (1: every one his, 0: not), so that an
 // action asks it without a statement of its own.
 QueryCondition operatorWarehousesFlag(const QStringList &columns, const QString &operatorCode);
+// His own rows of the warehouse rights (gy_whlimit): "czybm = ?", his
+// trimmed code bound; for a read or a lock of the rights themselves.
+QueryCondition operatorRightRows(const QString &operatorCode);
 // Whether he may use every warehouse of `codes` (an empty code passes): one
 // statement, none when no code is named.
 bool operatorMayUseWarehouses(Connection &conn, const QString &operatorCode, const QStringList &codes);
 
-// ---- customers: a salesperson outside management takes his own ----------
+// ---- customers: a salesperson outside management keeps to his own ---------
 
 inline const QString kCustomerOutOfRangeMessage = QStringLiteral("此客户不存在!");
 
-// The customer lookup whose rows are kept to the operator's range
-// (compared exactly, case included).
-inline const QString kSalespersonScopeHelpCode = QStringLiteral("Xs_CZ_CustomerS");
-
 // The customers an operator whose Gy_Czygl.Explain is not "管理层" takes:
-// his own (PersonCode his code) that are not stopped; his code bound. What
-// his customer lookup lists.
+// his own that are not stopped (operatorCustomers, Take), with their names
+// (CusCode, CusName), his code bound. What his customer lookup lists.
 QueryCondition ownCustomersQuery(const QString &operatorCode);
-
-// The codes a field or a cell of lookup `helpCode` takes for the operator,
-// besides what its own check finds: for the customer lookup and an operator
-// outside management, a statement of the codes (CusCode) of his own
-// customers with its value; nothing for management, for a code without an
-// operator row and for every other lookup (no statement for those).
-std::optional<QueryCondition> operatorCodeRange(Connection &conn, const QString &helpCode,
-                                                const QString &operatorCode);
 
 // ---- customers of a stored document: his by ownership ---------------------
 
-// An action on a stored document (its save, delete and every state action)
-// and the list that offers it keep an operator outside management to the
-// documents whose customer, in `column`, is one of his: a customer whose
-// salesperson (Gy_Customer.PersonCode) he is, stopped or not, since a stored
-// row is never judged by the new-entry rules. A document naming no customer
-// is no one's and passes. Management and a code without an operator row pass
-// everything, as the lookup offers them every customer. His standing is
-// read within the same statement (managementExplainTest), his code bound;
-// `column` is the program's own text, as for operatorWarehouseCondition.
-QueryCondition operatorCustomerCondition(const QString &column, const QString &operatorCode);
 // The same as a column of a read the action sends anyway (1: in his range,
 // 0: refused as kCustomerOutOfRangeMessage); with no operator (`rangeOf`
 // empty: an action the range does not hold) the constant 1 without values.
@@ -79,7 +56,7 @@ QueryCondition operatorCustomerFlag(const QString &column, const std::optional<Q
 
 // Whether the save of a new document may name customer `customerCode` for
 // operator `rangeOf`, whatever filled it in (typed, or a source's values):
-// the customers his lookup offers (ownCustomersQuery) when he is outside
+// the customers his lookup offers (operatorCustomers, Take) when he is outside
 // management, every one otherwise. One statement, inside the save's
 // transaction, his standing read within it; none without an operator or a
 // customer. Refused as kCustomerOutOfRangeMessage.

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ReadRange.h"
 #include "core/QueryCondition.h"
 
 #include <QString>
@@ -83,12 +84,11 @@ struct FieldLayout {
     QString judgeTable;
     QString errorMessage;              // error_message
     QString caption;                   // text_name
-    // The operator's range the check keeps to beside judge_base: a
-    // statement of the codes he may take (compared with codeColumn) and
-    // its values, as operatorCodeRange (core/OperatorRange.h) gives it for
-    // the one at work; none: judge_base alone. Set by the field as it
-    // checks, never read from the layout row.
-    std::optional<QueryCondition> range;
+    // Whose range the check keeps to (core/OperatorReads.h), in
+    // judge_base's own statement: nothing, the session's operator's, as
+    // taking a row into a new entry; ReadRange::everyRow() reads every row.
+    // Never read from the layout row.
+    std::optional<ReadRange> range;
 
     bool checksOnLeave() const { return checkMoment == CheckMoment::LeaveAndSave || checkMoment == CheckMoment::LeaveOnly; }
     bool checksOnSave() const { return checkMoment == CheckMoment::LeaveAndSave || checkMoment == CheckMoment::SaveOnly; }

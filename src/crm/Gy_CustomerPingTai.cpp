@@ -264,6 +264,14 @@ WorkbenchConfig Gy_CustomerPingTai::makeConfig(Gy_CustomerPingTai *self)
     addCustomerPopups(self, customers);
     quotes.masterPopup = customers.masterPopup;
     cfg.pages = {quotes, customers};
+    // Its customers are his own or the public ones, by the platform's own
+    // lists (a public customer is there to be claimed): the customers'
+    // range is the lists' own, not the read's.
+    cfg.range = [] {
+        ReadRange r = sessionRange();
+        r.customersOf.reset();
+        return r;
+    };
     return cfg;
 }
 

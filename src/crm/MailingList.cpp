@@ -1,5 +1,7 @@
 #include "crm/MailingList.h"
 
+#include "core/OperatorRange.h"
+
 #include "db/Connection.h"
 #include "db/RecordSet.h"
 #include "print/SafeFile.h"
@@ -22,10 +24,12 @@ MailLinkOpener &installedOpener()
 
 QString collectMailAddresses(Connection &conn, const QString &operatorCode)
 {
-    RecordSet rs = conn.query(QStringLiteral("SELECT l.E_mail FROM Gy_linkman l "
-                                             "JOIN Gy_Customer c ON c.CusCode = l.linkmanCode "
-                                             "WHERE l.mokuai = 1 AND c.PersonCode = ? ORDER BY l.linkmanCode, l.ID"),
-                              {operatorCode.trimmed()});
+    // The contacts of his customers, the stopped ones too.
+    const QueryCondition own = operatorCustomers(operatorCode, ReadPurpose::See);
+    RecordSet rs = conn.query(QStringLiteral("SELECT l.E_mail FROM Gy_linkman l WHERE l.mokuai = 1 "
+                                             "AND l.linkmanCode IN (%1) ORDER BY l.linkmanCode, l.ID")
+                                  .arg(own.sql),
+                              own.args);
     QString out;
     for (; !rs.eof(); rs.moveNext()) {
         const QString address = rs.trimmed(u"E_mail");

@@ -127,6 +127,10 @@ public:
     static QStringList upkeepStepNames();
     static QStringList createStepNames();
     static QStringList demoStepNames();
+    // The demo steps in their order on an open owner connection to `set`
+    // (what `demo` runs after the upgrade; tests build the demo on a set of
+    // their own so).
+    static void runDemoSteps(Connection &owner, const AccountSetInfo &set);
 
     // The SCRAM-SHA-256 verifier PostgreSQL stores for a password, so that the
     // password itself never travels in a statement.

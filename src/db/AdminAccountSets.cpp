@@ -389,6 +389,12 @@ QStringList Admin::createStepNames()
     return namesOf(steps().create);
 }
 
+void Admin::runDemoSteps(Connection &owner, const AccountSetInfo &set)
+{
+    for (const auto &step : std::as_const(steps().demo))
+        step.second(owner, set);
+}
+
 QStringList Admin::demoStepNames()
 {
     return namesOf(steps().demo);

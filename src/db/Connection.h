@@ -32,6 +32,9 @@ struct TracedStatement {
     QVariantList values;
 };
 using StatementTrace = std::function<void(const TracedStatement &)>;
+// What a caller reads while it is set (Connection::setReadFilter): the
+// statement and its values, which it may rewrite before they are sent.
+using ReadFilter = std::function<void(QString &sql, QVariantList &args)>;
 
 struct ConnectionParams {
     Engine engine = Engine::SQLite;
@@ -378,6 +381,16 @@ public:
     // executeDirect nor the transaction's own). An empty trace turns it off,
     // which costs one test of it per statement.
     void setStatementTrace(StatementTrace trace);
+    // Tests only: the same for every connection of the process (those a
+    // report's run opens for its snapshot too), as the statement's text and
+    // values before the column rules.
+    static void setEveryStatementTrace(StatementTrace trace);
+    // While set, every statement query, scalar and stream send is handed to
+    // `filter` first and goes as it leaves it (a door's reads kept to an
+    // operator's range, core/OperatorReads.h); execute, the row helpers and
+    // the transaction's own statements never pass it. Answers the filter it
+    // replaces, for the caller to put back.
+    ReadFilter setReadFilter(ReadFilter filter);
     // Tests only: called just before the outermost COMMIT is sent (what a
     // test does to the network there, the commit meets).
     void setCommitHook(std::function<void()> hook) { commitHook_ = std::move(hook); }
@@ -565,6 +578,7 @@ private:
     RowStream *stream_ = nullptr; // the stream with rows left, reading on this connection
     unsigned long long statements_ = 0;
     StatementTrace trace_;
+    ReadFilter readFilter_;
     std::unique_ptr<Connection> autonomous_; // autonomous(), once opened
     std::atomic<int> loginRefusals_{0};      // autonomousOnceLoginIsBack()
     bool besideCommit_ = false;              // this is such a session: commits without a flush

@@ -96,8 +96,25 @@ Connection::Prepared &Connection::prepared(const QString &sql)
     return *cache_.insert(sql, entry);
 }
 
+namespace {
+
+StatementTrace &everyStatementTrace()
+{
+    static StatementTrace trace;
+    return trace;
+}
+
+} // namespace
+
+void Connection::setEveryStatementTrace(StatementTrace trace)
+{
+    everyStatementTrace() = std::move(trace);
+}
+
 QSqlQuery &Connection::run(const QString &sql, const QVariantList &args)
 {
+    if (everyStatementTrace())
+        everyStatementTrace()(TracedStatement{sql, args});
     refuseWhileStreaming();
     ensureOpen();
     if (depth_ > 0 && !written_ && mayWrite(sql))
@@ -157,9 +174,31 @@ QSqlQuery &Connection::run(const QString &sql, const QVariantList &args)
     return q;
 }
 
+namespace {
+
+// A statement as the read filter leaves it (as it came without one).
+struct Filtered {
+    Filtered(const ReadFilter &filter, const QString &s, const QVariantList &a) : sql(s), args(a)
+    {
+        if (filter)
+            filter(sql, args);
+    }
+    QString sql;
+    QVariantList args;
+};
+
+} // namespace
+
+ReadFilter Connection::setReadFilter(ReadFilter filter)
+{
+    std::swap(readFilter_, filter);
+    return filter;
+}
+
 RecordSet Connection::query(const QString &sql, const QVariantList &args)
 {
-    QSqlQuery &q = run(sql, args);
+    const Filtered f(readFilter_, sql, args);
+    QSqlQuery &q = run(f.sql, f.args);
     const QSqlRecord rec = q.record();
     const int n = rec.count();
     QStringList names;
@@ -198,7 +237,8 @@ long long Connection::execute(const QString &sql, const QVariantList &args)
 
 QVariant Connection::scalar(const QString &sql, const QVariantList &args)
 {
-    QSqlQuery &q = run(sql, args);
+    const Filtered f(readFilter_, sql, args);
+    QSqlQuery &q = run(f.sql, f.args);
     QVariant v;
     if (q.next())
         v = q.value(0);
@@ -275,7 +315,8 @@ void Connection::abandonStream()
 
 std::unique_ptr<RowStream> Connection::stream(const QString &sql, const QVariantList &args)
 {
-    QSqlQuery &q = run(sql, args);
+    const Filtered f(readFilter_, sql, args);
+    QSqlQuery &q = run(f.sql, f.args);
     std::unique_ptr<RowStream> s(new RowStream(*this, q));
     stream_ = s.get();
     return s;

@@ -1,5 +1,7 @@
 #include "settlement/AutoSettlement.h"
 
+#include "core/OperatorReads.h"
+
 #include "core/AccountOptions.h"
 #include "core/DocumentFailure.h"
 #include "core/Numbering.h"
@@ -72,13 +74,14 @@ public:
     bool readCandidates(const AutoSettlementConditions &c)
     {
         const QueryCondition q = conditionsOn(conn_.dialect(), c, QStringLiteral("BillDate"));
-        QVariantList args{ctx_.operatorCode};
-        args += q.args;
-        const RecordSet rs = conn_.query(
-            QStringLiteral("SELECT InOutMainId, InOutSubId, SupplierCode, MNumber, FactReceiptQuan, WhCode "
-                           "FROM KF_V_BalanceInOut WHERE WhCode IN (SELECT WhCode FROM KF_V_WhLimit WHERE czybm = ?)") +
-                q.sql + QStringLiteral(" ORDER BY InOutMainId, InOutSubId"),
-            args);
+        // The receipts of the operator's warehouses.
+        const RecordSet rs = readWithinRange(
+            conn_,
+            {QStringLiteral("SELECT InOutMainId, InOutSubId, SupplierCode, MNumber, FactReceiptQuan, WhCode "
+                            "FROM KF_V_BalanceInOut WHERE 1 = 1") +
+                 q.sql + QStringLiteral(" ORDER BY InOutMainId, InOutSubId"),
+             q.args},
+            ReadRange::of(ctx_.operatorCode));
         const int qty = rs.fieldIndex(u"FactReceiptQuan");
         for (int i = 0; i < rs.recordCount(); ++i) {
             const Decimal quantity = rs.dec(i, qty).rounded(6);

@@ -1,5 +1,7 @@
 #include "settlement/Balance_KF_HandBalance.h"
 
+#include "core/OperatorReads.h"
+
 #include "core/CodeLookup.h"
 #include "core/FieldChecks.h"
 #include "core/MessageSeam.h"
@@ -377,9 +379,8 @@ void Balance_KF_HandBalance::BuildManualSettleConditions()
             both(QStringLiteral("MNumber"), QStringLiteral("MNumber"), QueryCompare::Contains, material);
     }
     Str_InvoiceCondi = invoices;
-    Str_ReceiptCondi = andConditions(
-        receipts, {QStringLiteral("WhCode IN (SELECT WhCode FROM KF_V_WhLimit WHERE TRIM(czybm) = ?)"),
-                   {Session::current().ctx.Str_OperatorCode.trimmed()}});
+    Str_ReceiptCondi =
+        andConditions(receipts, operatorWarehouseCondition(QStringLiteral("WhCode"), Session::current().ctx.Str_OperatorCode));
 }
 
 void Balance_KF_HandBalance::LoadSettlementLines()
@@ -583,10 +584,11 @@ CellCheck Balance_KF_HandBalance::checkChargeCell(int row, int col)
         return CellCheck::passed();
     }
     const RecordSet rs =
-        warehouse ? conn().query(QStringLiteral("SELECT WhCode, WhName FROM KF_V_WhLimit WHERE TRIM(czybm) = ? "
-                                                "AND (WhCode = ? OR WhName = ?) "
-                                                "ORDER BY CASE WHEN WhCode = ? THEN 0 ELSE 1 END, WhCode"),
-                                 {Session::current().ctx.Str_OperatorCode.trimmed(), text, text, text})
+        warehouse ? readWithinRange(conn(),
+                                    {QStringLiteral("SELECT WhCode, WhName FROM Gy_V_Warehouse WHERE WhCode = ? OR WhName = ? "
+                                                    "ORDER BY CASE WHEN WhCode = ? THEN 0 ELSE 1 END, WhCode"),
+                                     {text, text, text}},
+                                    sessionRange(ReadPurpose::Take))
                   : conn().query(QStringLiteral("SELECT MNumber, MName FROM Gy_Material WHERE IsCharge = 0 "
                                                 "AND (MNumber = ? OR MName = ?) "
                                                 "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber"),

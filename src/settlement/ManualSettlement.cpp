@@ -1,5 +1,7 @@
 #include "settlement/ManualSettlement.h"
 
+#include "core/OperatorRange.h"
+
 #include "core/AccountOptions.h"
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
@@ -634,8 +636,8 @@ KeptCellRule chargeWarehouseRule(const QString &operatorCode)
 {
     // The right itself is what the lookup and the check read the warehouse
     // through; held, it cannot be taken away before the settle commits.
-    return {QStringLiteral("gy_whlimit"), QStringLiteral("whcode"), QStringLiteral("TRIM(czybm) = ?"),
-            {operatorCode.trimmed()}, kChargeWarehouseMissing, {}};
+    const QueryCondition his = operatorRightRows(operatorCode);
+    return {QStringLiteral("gy_whlimit"), QStringLiteral("whcode"), his.sql, his.args, kChargeWarehouseMissing, {}};
 }
 
 KeptCellRule chargeMaterialRule()

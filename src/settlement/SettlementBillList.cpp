@@ -139,25 +139,26 @@ Balance_KF_BillList::Balance_KF_BillList(QWidget *parent) : ListWindow(billListD
 
 QueryCondition Balance_KF_BillList::warehouseRestriction(const QString &operatorCode, bool costedReceipts)
 {
-    const QString permitted = QStringLiteral("(SELECT WhCode FROM KF_V_WhLimit WHERE czybm = ?)");
+    // The receipts of his warehouses (the one term of the operator's range).
+    const QueryCondition his = operatorWarehouseCondition(QStringLiteral("m.WhCode"), operatorCode);
     if (costedReceipts)
         return {QStringLiteral("a.BalanceMainId IN (SELECT r.BalanceMainId FROM Kf_BalanceRelation r "
                                "WHERE r.InvoiceMainID <> 0 AND r.InvoiceMainID IN (SELECT r2.InvoiceMainID "
                                "FROM Kf_BalanceRelation r2 JOIN Gy_InOutMain m ON m.BanlanceId = r2.BalanceMainId "
-                               "WHERE r2.InvoiceMainID <> 0 AND m.BillCode = '1212' AND m.WhCode IN ") +
-                    permitted + QStringLiteral("))"),
-                {operatorCode}};
+                               "WHERE r2.InvoiceMainID <> 0 AND m.BillCode = '1212' AND ") +
+                    his.sql + QStringLiteral("))"),
+                his.args};
     return {QStringLiteral("a.BalanceMainId IN (SELECT r.BalanceMainId FROM Kf_BalanceRelation r "
                            "WHERE NOT EXISTS (SELECT 1 FROM Kf_BalanceRelation x WHERE x.BalanceMainId = r.BalanceMainId "
                            "AND x.InOutMainId <> 0) OR (r.InvoiceMainID <> 0 AND r.InvoiceMainID IN "
                            "(SELECT r2.InvoiceMainID FROM Kf_BalanceRelation r2 WHERE r2.InvoiceMainID <> 0 "
                            "AND r2.BalanceMainId IN (SELECT r3.BalanceMainId FROM Kf_BalanceRelation r3 "
                            "JOIN Gy_InOutMain m ON m.InOutMainID = r3.InOutMainId WHERE m.BillCode IN ('1201', '1211') "
-                           "AND m.WhCode IN ") +
-                permitted +
+                           "AND ") +
+                his.sql +
                 QStringLiteral(" AND EXISTS (SELECT 1 FROM Gy_InoutSub s WHERE s.InOutMainID = m.InOutMainID "
                                "AND s.BalanceDate IS NOT NULL)))))"),
-            {operatorCode}};
+            his.args};
 }
 
 void Balance_KF_BillList::listLoaded(Connection &conn)
@@ -243,12 +244,10 @@ void Balance_KF_MateInQuery::applyPresets()
 
 void Balance_KF_MateInQuery::addConditionTerms(QueryConditionBuilder &builder)
 {
+    // Left empty, the list reads his warehouses (ListWindow::readRange).
     const QString warehouse = tag(Warehouse);
     if (!warehouse.isEmpty())
         builder.addRaw({QStringLiteral("a.WhCode = ?"), {warehouse}});
-    else
-        builder.addRaw(
-            operatorWarehouseCondition(QStringLiteral("a.WhCode"), Session::current().ctx.Str_OperatorCode, true));
 }
 
 ListWindowDesign Balance_KF_MateInList::mateInListDesign()

@@ -310,7 +310,7 @@ bool DocumentWindow::applyExtraOpenMode(OpenMode) { return false; }
 void DocumentWindow::openForNewEntry()
 {
     navMode_ = OpenMode::New;
-    nav_ = navigationIds(OpenMode::New);
+    nav_ = pagedIds(OpenMode::New);
     navPos_ = 0;
     NewBill();
 }
@@ -330,7 +330,7 @@ void DocumentWindow::openFromList()
     SetToolbarState(QStringLiteral("10"));
     if (unread)
         std::rethrow_exception(unread);
-    nav_ = navigationIds(OpenMode::FromList);
+    nav_ = pagedIds(OpenMode::FromList);
     findInNavigation();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/ReadRange.h"
 #include "widgets/BillDesign.h"
 #include "templates/DocumentEntryGrid.h"
 #include "templates/WindowSetUp.h"
@@ -79,11 +80,6 @@ struct DocumentDescription {
     QString idColumn;    // record id of headerTable, lineTable and the view
     QString dateColumn;  // document date of headerTable: open mode "1" goes through the business date's documents
     QString view;        // one row per line: open mode "2" goes through a list's condition against it (alias a)
-    // The customer column of headerTable, for a document that names one: a
-    // new entry's paging then runs only through the documents of the
-    // operator's customers, as every action on them takes them
-    // (customerRangeOperator). The program's own text, never data.
-    QString customerColumn{};
     QString checkerColumn = QStringLiteral("Checker");
     QString closerColumn = QStringLiteral("Closer"); // empty: the document is never closed
     QString closeDateColumn{};                        // written by the default close when set
@@ -458,12 +454,18 @@ protected:
     virtual QVector<qint64> navigationIds(OpenMode mode);
     // A new entry's navigation set: the ids of headerTable whose rows meet
     // `where` (the copy's own fixed terms, its values `args`), in id order,
-    // kept to the operator's customers when the document names one; the
-    // range rides in the same statement.
+    // read within the document's range (navigationRange): the range rides in
+    // the same statement.
     QVector<qint64> newEntryNavigationIds(const QString &where, QVariantList args);
-    // Whose customers a new entry's paging keeps to: the session's operator;
-    // a copy whose actions spare some operators (none: no one's range) says so.
+    // Whose customers the paging keeps to, as every action on the documents
+    // takes them: the session's operator; a copy whose actions spare some
+    // operators (none: no one's range) says so.
     virtual std::optional<QString> customerRangeOperator() const;
+    // The range the paging reads within (core/OperatorReads.h): the session
+    // operator's warehouses and customerRangeOperator's customers.
+    ReadRange navigationRange() const;
+    // navigationIds read within navigationRange: what the paging goes through.
+    QVector<qint64> pagedIds(OpenMode mode);
     // The document's rule for a changed cell (CheckGridCell).
     virtual CellCheck checkGridCell(int row, int col);
     // Recomputes a line after one of its cells passed its check.

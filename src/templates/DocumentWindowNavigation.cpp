@@ -2,7 +2,7 @@
 
 #include "templates/DocumentWindowParts.h"
 
-#include "core/OperatorRange.h"
+#include "core/OperatorReads.h"
 
 namespace ly {
 
@@ -18,8 +18,8 @@ QVector<qint64> DocumentWindow::navigationIds(OpenMode mode)
     if (mode != OpenMode::FromList)
         return ids;
     // The list's condition is empty or begins with " where ", written
-    // against the view under the alias a; its values are bound. A list kept
-    // to the operator's customers has put its range in it already.
+    // against the view under the alias a; its values are bound. The paging
+    // reads within his range as the list did (pagedIds).
     const RecordSet rs = conn().query(QStringLiteral("SELECT DISTINCT %1 FROM %2 a ").arg(desc_.idColumn, desc_.view) +
                                           Str_QueryCondi.sql + QStringLiteral(" ORDER BY ") + desc_.idColumn,
                                       Str_QueryCondi.args);
@@ -30,16 +30,8 @@ QVector<qint64> DocumentWindow::navigationIds(OpenMode mode)
 
 QVector<qint64> DocumentWindow::newEntryNavigationIds(const QString &where, QVariantList args)
 {
-    QString terms = QStringLiteral("(%1)").arg(where);
-    if (!desc_.customerColumn.isEmpty()) {
-        if (const std::optional<QString> op = customerRangeOperator()) {
-            const QueryCondition range = operatorCustomerCondition(desc_.customerColumn, *op);
-            terms += QStringLiteral(" AND ") + range.sql;
-            args += range.args;
-        }
-    }
     const RecordSet rs = conn().query(
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %1").arg(desc_.idColumn, desc_.headerTable, terms), args);
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %1").arg(desc_.idColumn, desc_.headerTable, where), args);
     QVector<qint64> ids;
     for (int r = 0; r < rs.recordCount(); ++r)
         ids.append(rs.toInt64(r, 0));
@@ -49,6 +41,20 @@ QVector<qint64> DocumentWindow::newEntryNavigationIds(const QString &where, QVar
 std::optional<QString> DocumentWindow::customerRangeOperator() const
 {
     return login().Str_OperatorCode.trimmed();
+}
+
+ReadRange DocumentWindow::navigationRange() const
+{
+    ReadRange r = sessionRange();
+    r.customersOf = customerRangeOperator();
+    return r;
+}
+
+QVector<qint64> DocumentWindow::pagedIds(OpenMode mode)
+{
+    // Whatever copy reads the ids, it reads the documents of his range.
+    const ReadsWithinRange ranged(conn(), navigationRange());
+    return navigationIds(mode);
 }
 
 void DocumentWindow::findInNavigation()
@@ -62,7 +68,7 @@ void DocumentWindow::requeryNavigation()
 {
     if (navMode_ != OpenMode::New && navMode_ != OpenMode::FromList)
         return;
-    nav_ = navigationIds(navMode_);
+    nav_ = pagedIds(navMode_);
     findInNavigation();
 }
 

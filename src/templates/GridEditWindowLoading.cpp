@@ -1,5 +1,7 @@
 #include "templates/GridEditWindow.h"
 
+#include "core/OperatorReads.h"
+
 #include "widgets/ComboLists.h"
 #include "core/FieldChecks.h"
 #include "core/SetUpRows.h"
@@ -78,7 +80,11 @@ void GridEditWindow::LoadRecords()
     g.setRedraw(false);
     g.setRows(g.FixedRows());
     try {
-        loadRows(Session::current().DataConnect());
+        // The rows of his range (a customer's price, a customer's plan),
+        // whatever the copy reads.
+        Connection &conn = Session::current().DataConnect();
+        const ReadsWithinRange ranged(conn, sessionRange());
+        loadRows(conn);
     } catch (...) {
         g.setRedraw(true);
         throw;

@@ -1,5 +1,8 @@
 #include "templates/LedgerWindow.h"
 
+#include "core/OperatorRange.h"
+#include "core/OperatorReads.h"
+
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "core/SetUpRows.h"
@@ -185,6 +188,9 @@ void LedgerWindow::runQuery(const LedgerConditions &c)
     startSnapshotRun(
         *reading_,
         [this, c, fields = chosenFields(), first = true](SnapshotRead &read) mutable {
+                // Every page of the run within the operator's range, the
+                // warehouse left empty included.
+                const ReadsWithinRange ranged(read.connection(), sessionRange());
                 if (!first)
                     return readPage(read, c, fields);
                 first = false;
@@ -401,7 +407,13 @@ void LedgerWindow::OpenLineDocument()
         ShowMsg(QStringLiteral("此项目不能显示!"), MsgOk, IconInformation);
         return;
     }
-    const QString code = definition_->billCodeOf(Session::current().DataConnect(), id);
+    // A document outside his range (a right taken away since the run) is
+    // none for him, as the lists' opens tell it.
+    const QString code = [&] {
+        Connection &conn = Session::current().DataConnect();
+        const ReadsWithinRange ranged(conn, sessionRange());
+        return definition_->billCodeOf(conn, id);
+    }();
     if (code.isEmpty()) {
         ShowMsg(QStringLiteral("此单据已被其它用户删除!"), MsgOk, IconInformation);
         return;
@@ -652,10 +664,7 @@ bool LedgerQueryDialog::checkRanges()
     // The field's own check may find any warehouse; only the operator's count.
     const QString wh = text(Warehouse).isEmpty() ? QString() : tag(Warehouse);
     Connection &conn = Session::current().DataConnect();
-    if (!wh.isEmpty() &&
-        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM KF_V_WhLimit WHERE czybm = ? AND WhCode = ?"),
-                    {Session::current().ctx.Str_OperatorCode.trimmed(), wh})
-                .toLongLong() == 0)
+    if (!wh.isEmpty() && !operatorMayUseWarehouses(conn, Session::current().ctx.Str_OperatorCode, {wh}))
         return refuse(Warehouse, QStringLiteral("此仓库不存在!"));
     // A storage area counts only in the chosen warehouse.
     const QString area = field(Area) && !text(Area).isEmpty() ? tag(Area) : QString();

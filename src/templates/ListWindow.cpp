@@ -245,6 +245,7 @@ void ListWindow::Sub_Query(int Int_QueryType)
         condition_ = dialogCondition();
     else if (condition_.isEmpty())
         condition_ = {QStringLiteral(" WHERE 1=2"), {}};
+    const ReadsWithinRange ranged(conn, readRange());
     showQuery(conn, condition_);
 }
 
@@ -336,6 +337,14 @@ bool ListWindow::recordExists(Connection &conn, qint64 id)
         .isValid();
 }
 
+ReadRange ListWindow::readRange()
+{
+    ReadRange r = sessionRange(ReadPurpose::See);
+    if (dialog_)
+        r.customersOf = dialog_->customersKeptTo();
+    return r;
+}
+
 DocumentResult ListWindow::openDocument(const DocumentOpen &open)
 {
     const QByteArray kind = design_.documentKind.toLatin1();
@@ -351,7 +360,13 @@ void ListWindow::OpenSelectedBill()
     const qint64 id = currentId();
     if (id == 0)
         return;
-    if (!recordExists(Session::current().DataConnect(), id)) {
+    bool exists = false;
+    {
+        Connection &conn = Session::current().DataConnect();
+        const ReadsWithinRange ranged(conn, readRange());
+        exists = recordExists(conn, id);
+    }
+    if (!exists) {
         ShowMsg(design_.messages.vanished, MsgOk, IconInformation);
         return;
     }

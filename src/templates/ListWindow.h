@@ -3,6 +3,7 @@
 #include "widgets/GridLayout.h"
 #include "widgets/GridFormatToolbar.h"
 #include "core/MessageSeam.h"
+#include "core/OperatorReads.h"
 #include "core/QueryCondition.h"
 #include "widgets/WindowRegistry.h"
 #include "print/GridReport.h"
@@ -247,6 +248,11 @@ public:
     static QString columnExpression(const ListColumn &column);
     // The list's query dialog (made on first use); nullptr when it has none.
     QueryDialog *queryDialog();
+    // Whose range the list's reads keep to (core/OperatorReads.h): the
+    // session's operator's, his customers as his query dialog keeps to
+    // them (customerRangeOperator). Every read of a run and of an open
+    // from a row holds it, whatever copy reads.
+    virtual ReadRange readRange();
 
     // --- the template's members -------------------------------------------------
     // Form_Load: page setup, grid layout, the copy's listLoaded, read as the
@@ -311,8 +317,10 @@ protected:
     // Appends the records to the grid, column 0 holding each one's record id.
     void fillGrid(const RecordSet &rs);
 
-    // Whether the document still exists (checked before it is opened).
+    // Whether the document still exists (checked before it is opened,
+    // within the list's range: one outside it is not there for him).
     virtual bool recordExists(Connection &conn, qint64 id);
+
     // The message that stops the delete before it starts (audited), or nothing.
     virtual std::optional<QString> deleteRefusal(Connection &conn, qint64 id);
     // The delete itself, one transaction that re-checks its guard inside it.

@@ -708,13 +708,6 @@ QueryCondition QueryDialog::condition(const Dialect &dialect)
         addChoiceTerm(b, gd.column, gd.rules, o, o >= 0 ? gd.options.at(o) : QString(), -1);
     }
     addConditionTerms(b);
-    if (!design_.operatorCustomerColumn.isEmpty()) {
-        const std::optional<QString> column = b.allowedColumn(design_.operatorCustomerColumn);
-        if (!column)
-            throw std::invalid_argument("customer range column not listed: " + design_.name.toStdString());
-        if (const std::optional<QString> op = customerRangeOperator())
-            b.addRaw(operatorCustomerCondition(*column, *op));
-    }
     return b.condition();
 }
 

@@ -222,11 +222,6 @@ struct QueryDialogDesign {
     // A failed existence check leaves the focus where it was (date checks
     // still move it to the field).
     bool failedExistenceKeepsFocus = false;
-    // The customer column (one of `columns`) of a list whose documents'
-    // actions keep a salesperson outside management to his own customers
-    // (operatorCustomerCondition): the list keeps to them too, so that it
-    // shows what its actions take. Empty: no such term.
-    QString operatorCustomerColumn{};
 };
 
 // What a modal showing leaves for execWindow: whether OK handed over, and the
@@ -321,10 +316,15 @@ protected:
     virtual bool checkRanges();
     // Terms of the copy's own beyond the design's (called last by condition()).
     virtual void addConditionTerms(QueryConditionBuilder &builder);
-    // Whose customers the list of a design with an operatorCustomerColumn
-    // keeps to: the session's operator; a copy whose actions spare some
-    // operators (none: no one's range) says so.
+    // Whose customers the lists this dialog serves keep to as they read
+    // (ListWindow::readRange): the session's operator; a copy whose actions
+    // spare some operators (none: no one's range) says so.
     virtual std::optional<QString> customerRangeOperator();
+public:
+    // Whose customers the reads of the lists this dialog serves keep to
+    // (customerRangeOperator; none: every customer).
+    std::optional<QString> customersKeptTo() { return customerRangeOperator(); }
+protected:
     // What OK does once the fields and ranges passed: true when the copy has
     // acted itself and the dialog neither hands over nor hides (an action
     // dialog); false (the default) hands the conditions over.

@@ -199,7 +199,10 @@ bool ReportWindow::showFirstSlice(SnapshotRead &read, const QueryCondition &cond
         ~Opened() { opening = nullptr; }
     } opened{opening_};
     streamed_ = false;
-    const RecordSet rs = queryRows(read.connection(), condition);
+    const RecordSet rs = [&] {
+        const ReadsWithinRange ranged(read.connection(), readRange());
+        return queryRows(read.connection(), condition);
+    }();
     opening_ = nullptr;
 
     Grid &g = *CxbbGrid;

@@ -1,5 +1,7 @@
 #include "templates/SummaryReportWindow.h"
 
+#include "core/OperatorReads.h"
+
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "core/SetUpRows.h"
@@ -175,6 +177,9 @@ void SummaryReportWindow::runReport(const SummaryConditions &c)
     startSnapshotRun(
         *reading_,
         [this, c, first = true](SnapshotRead &read) mutable {
+                // Every section of the run within the operator's range, the
+                // warehouse left empty included.
+                const ReadsWithinRange ranged(read.connection(), sessionRange());
                 if (!first)
                     return readSection(read, c);
                 first = false;
@@ -507,8 +512,9 @@ WarehouseCheckList::WarehouseCheckList(QWidget *parent, QLayout *into)
 
 void WarehouseCheckList::fill(Connection &conn, const QString &operatorCode)
 {
-    const RecordSet rs = conn.query(
-        QStringLiteral("SELECT whcode, whname FROM kf_v_whlimit WHERE czybm = ? ORDER BY whcode"), {operatorCode});
+    const RecordSet rs = readWithinRange(
+        conn, {QStringLiteral("SELECT WhCode AS whcode, WhName AS whname FROM Gy_V_Warehouse ORDER BY WhCode"), {}},
+        ReadRange::of(operatorCode));
     Lst_Check->clear();
     for (int r = 0; r < rs.recordCount(); ++r) {
         const QString code = rs.text(r, rs.fieldIndex(u"whcode")).trimmed();

@@ -196,7 +196,7 @@ public:
 };
 
 // The warehouse check-list part: Lst_Check lists the warehouses the
-// operator may use (kf_v_whlimit), each ticked, its code kept as the item's
+// operator may use (his range, core/OperatorReads.h), each ticked, its code kept as the item's
 // data (never read from the entry's text).
 class WarehouseCheckList {
 public:

@@ -1,5 +1,7 @@
 #include "templates/TickPicker.h"
 
+#include "core/OperatorReads.h"
+
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "core/SetUpRows.h"
@@ -148,7 +150,9 @@ void TickPicker::LoadLines()
             sql += QStringLiteral(" WHERE ") + Now_FilterCondition.sql;
         if (!design_.order.isEmpty())
             sql += QStringLiteral(" ORDER BY ") + design_.order;
-        const RecordSet rs = Session::current().DataConnect().query(sql, Now_FilterCondition.args);
+        // The lines the operator may take, within his range.
+        const RecordSet rs = readWithinRange(Session::current().DataConnect(), {sql, Now_FilterCondition.args},
+                                             sessionRange(ReadPurpose::Take));
         const int head = rs.fieldIndex(design_.headerField);
         const int line = rs.fieldIndex(design_.lineField);
         QVector<std::pair<int, int>> cols; // grid column, field

@@ -339,6 +339,7 @@ bool WorkbenchWindow::fetchMoreMaster(int page)
     if (masterComplete(page))
         return false;
     Connection &conn = Session::current().DataConnect();
+    const ReadsWithinRange ranged(conn, readRange());
     Grid &grid = *parts.master;
     GridRedrawOff off(grid);
     const DetailContext ctx = {.key = {}, .today = BusinessClock::workstationToday(), .operatorCode = {},
@@ -409,8 +410,14 @@ void WorkbenchWindow::selectMasterRow(int page)
     fillDetails(page, key);
 }
 
+ReadRange WorkbenchWindow::readRange() const
+{
+    return config_.range ? config_.range() : sessionRange();
+}
+
 void WorkbenchWindow::fillDetails(int page, const WorkbenchKey &key)
 {
+    const ReadsWithinRange ranged(Session::current().DataConnect(), readRange());
     const WorkbenchPage &cfg = config_.pages.at(page);
     const DetailContext ctx = detailContext(page, key);
     QVector<int> order = cfg.fillOrder;
@@ -510,6 +517,7 @@ void WorkbenchWindow::pollNow()
     Connection &conn = Session::current().DataConnect();
     const int depth = conn.transDepth();
     try {
+        const ReadsWithinRange ranged(conn, readRange());
         if (config_.poll)
             config_.poll();
     } catch (...) {

@@ -13,6 +13,7 @@
 // plus the hooks its subclass adds; the template owns the grids, their
 // layouts and the order in which things are filled.
 #include "templates/WindowSetUp.h"
+#include "core/OperatorReads.h"
 #include "core/QueryCondition.h"
 #include "db/RecordSet.h"
 #include "widgets/GridLayout.h"
@@ -162,6 +163,9 @@ struct WorkbenchConfig {
     std::function<void()> poll{};
     std::function<void()> pollFailed{};
     int pollIntervalMs = 1000;
+    // Whose range every read of the lists, the panels and the poll keeps to
+    // (core/OperatorReads.h); none: the session operator's.
+    std::function<ReadRange()> range{};
 };
 
 // Writes text into the cell of `key` in the row (nothing when the layout has
@@ -231,6 +235,8 @@ public:
     void saveMasterFormat(int page);
     // One tick of the poller, as the timer runs it.
     void pollNow();
+    // Whose range the window's reads keep to (WorkbenchConfig::range).
+    ReadRange readRange() const;
     QTimer *pollTimer() const { return timer_; }
     // The row height of added rows (from the configured page's master layout).
     int dataRowHeight() const;

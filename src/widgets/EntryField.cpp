@@ -179,10 +179,10 @@ bool EntryField::checkContent()
     FieldCheckOutcome outcome;
     try {
         // A code typed by hand is taken only as the lookup would offer it
-        // (a salesperson's own customers); the save confirms it so too.
+        // (his warehouses, a salesperson's own customers); the save
+        // confirms it so too.
         if (layout_.check == ContentCheck::Exists && !empty)
-            layout_.range = operatorCodeRange(Session::current().DataConnect(), layout_.helpCode,
-                                              Session::current().ctx.Str_OperatorCode);
+            layout_.range = sessionRange(ReadPurpose::Take);
         outcome = checkFieldContent(Session::current().DataConnect(), layout_, text(), QDate::currentDate(),
                                     checkValueSource_ ? std::optional<QString>(checkValueSource_()) : std::nullopt,
                                     keptCode());

@@ -90,7 +90,7 @@ TEST_F(DbFailuresToldInTheProgramsWords, AFailingReadIsToldInTheProgramsWordsAnd
     const QVector<Case> cases{
         // What these windows are made from is their set-up.
         {"purchase month close", QStringLiteral("gy_kjrlb"), [] { Cg_account w; }, {kWindowSetUpUnread}},
-        {"warehouse openings", QStringLiteral("gy_warehouse"), [] { KF_FrmStartEnd w; }, {kWindowSetUpUnread}},
+        {"warehouse openings", QStringLiteral("Gy_V_Warehouse"), [] { KF_FrmStartEnd w; }, {kWindowSetUpUnread}},
         {"in-transit periods", QStringLiteral("gy_kjrlb"),
          [] {
              Cg_OnRoadListQuery d;

@@ -150,7 +150,7 @@ TEST_F(DbOperatorRangeEveryField, EveryCustomerFieldTakesOnlyTheSalespersonsOwn)
         customers << rs.trimmed(u"CusCode");
     ASSERT_GE(customers.size(), 2);
     QStringList compared;
-    eachRangeField([](const FieldLayout &l) { return l.helpCode == kSalespersonScopeHelpCode; },
+    eachRangeField([](const FieldLayout &l) { return l.helpCode == QStringLiteral("Xs_CZ_CustomerS"); },
                    [&](const QString &where, EntryField &f, const std::function<bool()> &check) {
                        expectTypedAsListed(where, f, check, customers, compared);
                    });

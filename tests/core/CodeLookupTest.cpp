@@ -177,18 +177,24 @@ TEST_F(DbCodeLookup, CustomerLookupOfTheInstallationKeepsSalespeopleToTheirOwnCu
     EXPECT_EQ(codes(stored), (QStringList{QStringLiteral("A10"), QStringLiteral("C01"), QStringLiteral("C02")}));
     // An operator without a row keeps the stored query too.
     EXPECT_EQ(codes(lookupQueryFor(conn(), def->helpCode, *def, {}, QStringLiteral("099"))).size(), 3);
-    // A salesperson sees his own customers that are not stopped, even with a one-use query.
-    const StoredQuery oneUse{QStringLiteral("SELECT CusCode, CusName FROM Gy_Customer WHERE CusCode = ?"),
-                             {QStringLiteral("C02")}};
-    for (const StoredQuery &given : {StoredQuery{}, oneUse}) {
-        const StoredQuery scoped = lookupQueryFor(conn(), QStringLiteral("Xs_CZ_CustomerS"), *def, given,
-                                                  QStringLiteral(" 002 "));
-        QStringList got = codes(scoped);
+    // A salesperson sees his own customers that are not stopped, of a
+    // one-use query too, whatever help code it opens under: the range
+    // follows from what the query reads.
+    struct Case {
+        StoredQuery given;
+        const char *help;
+        QStringList seen;
+    };
+    const QStringList own{QStringLiteral("A10"), QStringLiteral("C01")};
+    for (const Case &c : {Case{{}, "Xs_CZ_CustomerS", own}, Case{{}, "xs_cz_customers", own},
+                          Case{{QStringLiteral("SELECT CusCode, CusName FROM Gy_Customer WHERE CusCode IN (?, ?)"),
+                                {QStringLiteral("C02"), QStringLiteral("C01")}},
+                               "Xs_CZ_CustomerS",
+                               {QStringLiteral("C01")}}}) {
+        QStringList got = codes(lookupQueryFor(conn(), QString::fromLatin1(c.help), *def, c.given, QStringLiteral(" 002 ")));
         got.sort();
-        EXPECT_EQ(got, (QStringList{QStringLiteral("A10"), QStringLiteral("C01")}));
+        EXPECT_EQ(got, c.seen) << c.help;
     }
-    // The scope belongs to that help code as written.
-    EXPECT_EQ(codes(lookupQueryFor(conn(), QStringLiteral("xs_cz_customers"), *def, {}, QStringLiteral("002"))).size(), 3);
 }
 
 TEST_F(DbCodeLookup, OneUseQueryServesOneOpeningAndLeavesTheDefinitionAlone)
@@ -208,7 +214,7 @@ TEST_F(DbCodeLookup, OneUseQueryServesOneOpeningAndLeavesTheDefinitionAlone)
     const QString before = def->sqlString;
 
     // The stored query's "@" is the start text as a prefix; empty lists all.
-    const StoredQuery stored = lookupQueryFor(conn(), def->helpCode, *def, {}, QStringLiteral("002"));
+    const StoredQuery stored = lookupQueryFor(conn(), def->helpCode, *def, {}, QStringLiteral("001"));
     EXPECT_EQ(codes(stored, QStringLiteral("c0")), (QStringList{QStringLiteral("C01"), QStringLiteral("C02"), QStringLiteral("C03")}));
     EXPECT_EQ(codes(stored, QString()).size(), 4);
     EXPECT_EQ(codes(stored, QStringLiteral("C_1")), QStringList());
@@ -217,10 +223,10 @@ TEST_F(DbCodeLookup, OneUseQueryServesOneOpeningAndLeavesTheDefinitionAlone)
     const StoredQuery oneUse{QStringLiteral("SELECT CusCode, CusName FROM Gy_Customer WHERE PersonCode = ? "
                                             "AND CusName LIKE @ ORDER BY CusCode"),
                              {QStringLiteral("002")}};
-    const StoredQuery used = lookupQueryFor(conn(), def->helpCode, *def, oneUse, QStringLiteral("002"));
+    const StoredQuery used = lookupQueryFor(conn(), def->helpCode, *def, oneUse, QStringLiteral("001"));
     EXPECT_EQ(codes(used, QStringLiteral("北京")), QStringList{QStringLiteral("C01")});
     EXPECT_EQ(LoadHelpDefinition(conn(), QStringLiteral("T_Cus"))->sqlString, before);
-    EXPECT_EQ(codes(lookupQueryFor(conn(), def->helpCode, *def, {}, QStringLiteral("002"))).size(), 4);
+    EXPECT_EQ(codes(lookupQueryFor(conn(), def->helpCode, *def, {}, QStringLiteral("001"))).size(), 4);
 }
 
 TEST_F(DbCodeLookup, HelpFilterComesFromTheRegisteredProcedure)

@@ -4,7 +4,7 @@
 #include "core/CodeLookup.h"
 #include "core/FieldChecks.h"
 #include "core/KeptRows.h"
-#include "core/OperatorRange.h"
+#include "core/OperatorReads.h"
 #include "core/TextInputLayout.h"
 #include "db/Connection.h"
 #include "support/DbTest.h"
@@ -45,7 +45,7 @@ protected:
     }
     QStringList offered(const QString &op)
     {
-        const auto def = LoadHelpDefinition(conn(), kSalespersonScopeHelpCode);
+        const auto def = LoadHelpDefinition(conn(), QStringLiteral("Xs_CZ_CustomerS"));
         QStringList out;
         for (RecordSet rs = runLookupQuery(conn(), lookupQueryFor(conn(), def->helpCode, *def, {}, op), {}); !rs.eof();
              rs.moveNext())
@@ -64,7 +64,7 @@ protected:
 TEST_F(DbOperatorCustomerRange, ACustomerTypedIsTakenOnlyAsTheLookupOffersIt)
 {
     FieldLayout field = *LoadTextInput(conn(), QStringLiteral("Xs_O_OrderBill")).field(4);
-    ASSERT_EQ(field.helpCode, kSalespersonScopeHelpCode);
+    ASSERT_EQ(field.helpCode, QStringLiteral("Xs_CZ_CustomerS"));
     const QStringList every{QStringLiteral("A10"), QStringLiteral("C01"), QStringLiteral("C02"), QStringLiteral("C03")};
     struct Case {
         const char *op;
@@ -74,7 +74,7 @@ TEST_F(DbOperatorCustomerRange, ACustomerTypedIsTakenOnlyAsTheLookupOffersIt)
                           Case{"099", every}}) {
         const QString op = QString::fromLatin1(c.op);
         SCOPED_TRACE(c.op);
-        field.range = operatorCodeRange(conn(), field.helpCode, op);
+        field.range = ReadRange::of(op, ReadPurpose::Take);
         QStringList taken;
         for (const QString &code : every) {
             const QString name = conn().scalar(QStringLiteral("SELECT CusName FROM Gy_Customer WHERE CusCode = ?"), {code})
@@ -105,9 +105,25 @@ TEST_F(DbOperatorCustomerRange, ACustomerTypedIsTakenOnlyAsTheLookupOffersIt)
             EXPECT_EQ(offered(op), c.taken);
         }
     }
-    // Only that lookup is kept to a range, and another asks nothing for it.
-    const unsigned long long before = conn().statementCount();
-    EXPECT_FALSE(operatorCodeRange(conn(), QStringLiteral("Xs_Cz_Choice"), QStringLiteral("002")).has_value());
-    EXPECT_FALSE(operatorCodeRange(conn(), QStringLiteral("xs_cz_customers"), QStringLiteral("002")).has_value());
-    EXPECT_EQ(conn().statementCount(), before);
+    // The codes a lookup's cells take follow from what its definition
+    // reads: the customers' lookup his own, a lookup of documents none of
+    // its own (its rows are ranged where they are read), the warehouses' his
+    // warehouses; in the one statement that reads the definition.
+    const auto codes = [&](const char *help) {
+        const unsigned long long before = conn().statementCount();
+        const std::optional<QueryCondition> range = operatorCodeRange(conn(), QString::fromLatin1(help), QStringLiteral("002"));
+        EXPECT_EQ(conn().statementCount() - before, 1u) << help;
+        QStringList out;
+        if (range) {
+            const RecordSet rs = conn().query(range->sql, range->args);
+            for (int r = 0; r < rs.recordCount(); ++r)
+                out << rs.text(r, 0).trimmed();
+        }
+        out.sort();
+        return range ? std::optional<QStringList>(out) : std::nullopt;
+    };
+    EXPECT_EQ(codes("Xs_CZ_CustomerS"), (QStringList{QStringLiteral("A10"), QStringLiteral("C01")}));
+    EXPECT_EQ(codes("Xs_Cz_Choice"), std::nullopt);
+    EXPECT_EQ(codes("Gy_Warehouse"), QStringList{});
+    EXPECT_EQ(codes("xs_cz_nosuchhelp"), std::nullopt);
 }

@@ -10,6 +10,7 @@
 
 #include "core/CodeLookup.h"
 #include "core/OperatorRange.h"
+#include "core/OperatorReads.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -72,12 +73,15 @@ BillOutcome fromPlatform(const PlatformOutcome &o)
 
 // Whether the list of view `list.source` shows document `id` for the
 // session's operator under `c`, its query dialog's condition as the dialog
-// opens (its dates those of the business date).
+// opens (its dates those of the business date), read within his range as
+// the list reads it.
 bool listedIn(Connection &conn, const QueryCondition &c, const ListWindowDesign &list, long long id)
 {
-    return conn.scalar(QStringLiteral("SELECT 1 FROM %1 a WHERE a.%2 = ?%3")
-                           .arg(list.source, list.idField, c.isEmpty() ? QString() : QStringLiteral(" AND ") + c.sql),
-                       QVariantList{id} + c.args)
+    return scalarWithinRange(conn,
+                             {QStringLiteral("SELECT 1 FROM %1 a WHERE a.%2 = ?%3")
+                                  .arg(list.source, list.idField, c.isEmpty() ? QString() : QStringLiteral(" AND ") + c.sql),
+                              QVariantList{id} + c.args},
+                             sessionRange())
         .isValid();
 }
 

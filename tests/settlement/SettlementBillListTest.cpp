@@ -1,3 +1,4 @@
+#include "core/OperatorReads.h"
 #include "settlement/AutoSettlement.h"
 #include "settlement/ManualSettlement.h"
 #include "settlement/SettlementBillList.h"
@@ -96,15 +97,19 @@ TEST_F(DbSettlementBillList, TheQueryDialogMatchesCodesOrNamesAndTheAuditState)
     EXPECT_EQ(listed(dialog.condition()), QList<long long>{bills[0]});
 }
 
-TEST_F(DbSettlementBillList, TheCostingReceiptQueryKeepsToTheOperatorsWarehousesUnlessOneIsChosen)
+// A warehouse chosen narrows the list within his warehouses; one not his
+// (set by hand past its field, which takes only his) shows nothing.
+TEST_F(DbSettlementBillList, TheCostingReceiptQueryKeepsToTheOperatorsWarehouses)
 {
     ly::Balance_KF_MateInQuery dialog;
     dialog.show();
     const auto receipts = [&] {
         const ly::QueryCondition c = dialog.condition();
-        const ly::RecordSet rs = conn().query(QStringLiteral("SELECT DISTINCT a.WhCode FROM KF_V_MateIn a WHERE ") + c.sql +
-                                                  QStringLiteral(" ORDER BY a.WhCode"),
-                                              c.args);
+        // Read as the list reads it, within the operator's range.
+        const ly::RecordSet rs = ly::readWithinRange(
+            conn(), {QStringLiteral("SELECT DISTINCT a.WhCode FROM KF_V_MateIn a WHERE ") + c.sql + QStringLiteral(" ORDER BY a.WhCode"),
+                     c.args},
+            ly::sessionRange());
         QStringList out;
         for (int i = 0; i < rs.recordCount(); ++i)
             out << rs.text(i, 0);
@@ -113,7 +118,11 @@ TEST_F(DbSettlementBillList, TheCostingReceiptQueryKeepsToTheOperatorsWarehouses
     EXPECT_EQ(receipts(), (QStringList{QStringLiteral("W1"), QStringLiteral("W2")}));
     session_.ctx.Str_OperatorCode = QStringLiteral("002");
     EXPECT_EQ(receipts(), QStringList{QStringLiteral("W2")});
+    dialog.field(ly::Balance_KF_MateInQuery::Warehouse)->setValue(QStringLiteral("仓库W2"), QStringLiteral("W2"));
+    EXPECT_EQ(receipts(), QStringList{QStringLiteral("W2")});
     dialog.field(ly::Balance_KF_MateInQuery::Warehouse)->setValue(QStringLiteral("仓库W1"), QStringLiteral("W1"));
+    EXPECT_EQ(receipts(), QStringList{});
+    session_.ctx.Str_OperatorCode = QStringLiteral("001");
     EXPECT_EQ(receipts(), QStringList{QStringLiteral("W1")});
     dialog.Opt_Check[1]->setChecked(true); // not audited: costed receipts are born audited
     EXPECT_EQ(receipts(), QStringList{});

@@ -38,10 +38,12 @@ struct SellOutSource {
         return c.scalar(QStringLiteral("SELECT ConsignCode FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"), {id})
             .toString();
     }
+    static QString missing() { return QStringLiteral("发货单不存在、未审核或与出库单的红蓝字不符!"); }
 };
 struct StockInSource {
     using Window = KF_FrmStockIn;
     static QString number(OperatorWarehouseDb &t, Connection &) { return QStringLiteral("SL%1").arg(t.notice({{"M1", "10"}})); }
+    static QString missing() { return QStringLiteral("收料通知单不存在、未审核或与入库单的红蓝字不符!"); }
 };
 
 } // namespace
@@ -102,18 +104,16 @@ TYPED_TEST(DbOperatorWarehouseField, AWarehouseIsTakenOnlyAmongTheOperatorsOnLea
         }
     }
 
-    // The source document brings warehouse 01 along; the save refuses it.
+    // A source document of warehouse 01 is none for him: typed by its
+    // number, it is told as one that does not exist and fills nothing.
     const long long before = this->documents();
     w.setHeaderValue(w.sourceField(), TypeParam::number(*this, this->conn()));
-    w.FillFromSource();
-    ASSERT_EQ(w.warehouseCode(), QStringLiteral("01"));
-    ASSERT_GE(w.entry->lineCount(), 1);
     qsizetype told = ui.texts().size();
     ui.answer(ResultOk);
-    w.runToolbarAction(QStringLiteral("bc"));
-    EXPECT_EQ(ui.texts().mid(told), QStringList{refusal});
-    EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
-    EXPECT_EQ(this->documents(), before);
+    w.FillFromSource();
+    EXPECT_EQ(ui.texts().mid(told), QStringList{TypeParam::missing()});
+    EXPECT_EQ(w.warehouseCode(), QStringLiteral("02"));
+    EXPECT_EQ(w.entry->lineCount(), 0);
 
     // Typed over it and refused, the save refuses it as well.
     ui.answer(ResultOk);

@@ -3,6 +3,7 @@
 // warehouses below every door: what the window's save, the window's and the
 // list's delete, the early edit guard and each state action ask is the
 // store's own answer, read in a statement the action sends anyway.
+#include "core/OperatorReads.h"
 #include "warehouse/stocktake/StocktakeFixture.h"
 #include "warehouse/transfer/TransferFixture.h"
 #include "warehouse/opening/OpeningStockFixture.h"
@@ -74,15 +75,19 @@ BillOutcome listDeleted(Connection &conn, long long id)
 
 // The documents a list of view `view` (alias a, document id `idColumn`)
 // shows for the session's operator when its query dialog `Query` is left as
-// it opens (its dates those of the business date), in id order.
+// it opens (its dates those of the business date), in id order, read within
+// his range as the list reads it.
 template <class Query>
 QStringList listedIn(Connection &conn, const QString &view, const QString &idColumn)
 {
     Query q;
     const QueryCondition c = q.condition();
-    const RecordSet rs = conn.query(QStringLiteral("SELECT DISTINCT a.%1 FROM %2 a%3 ORDER BY a.%1")
-                                        .arg(idColumn, view, c.isEmpty() ? QString() : QStringLiteral(" WHERE ") + c.sql),
-                                    c.args);
+    const RecordSet rs =
+        readWithinRange(conn,
+                        {QStringLiteral("SELECT DISTINCT a.%1 FROM %2 a%3 ORDER BY a.%1")
+                             .arg(idColumn, view, c.isEmpty() ? QString() : QStringLiteral(" WHERE ") + c.sql),
+                         c.args},
+                        sessionRange());
     QStringList out;
     for (int r = 0; r < rs.recordCount(); ++r)
         out << rs.text(r, 0).trimmed();

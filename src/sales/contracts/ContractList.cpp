@@ -119,7 +119,6 @@ QueryDialogDesign Xs_C_ContractQuery::contractQueryDesign()
     d.optionGroups = {queryAuditStateGroup(), queryCloseStateGroup()};
     d.ranges = {dates.check(), finishing.check()};
     // A salesperson lists the documents of his own customers, as their actions take them.
-    d.operatorCustomerColumn = QStringLiteral("a.CusCode");
     return d;
 }
 

@@ -30,7 +30,6 @@ DocumentDescription contractDescription()
          QStringLiteral("ContractMainId"), QStringLiteral("ContractDate"), QStringLiteral("Xs_V_Contract")},
         {CFieldCode, CFieldDate, CFieldMaker, CFieldChecker, CFieldCloser});
     d.closeDateColumn = QStringLiteral("CloseDate");
-    d.customerColumn = QStringLiteral("CusCode");
     // Enter moves on from the fields up to tab position 20.
     d.enterTabLimit = 21;
     d.printQuestion = QStringLiteral("请确认是否打印当前单据!");

@@ -48,7 +48,6 @@ DocumentDescription consignBillDescription()
     d.idColumn = QStringLiteral("ConsignBillMainID");
     d.dateColumn = QStringLiteral("ConsignDate");
     d.view = QStringLiteral("Xs_V_ConsignBill");
-    d.customerColumn = QStringLiteral("cusCode");
     return d;
 }
 

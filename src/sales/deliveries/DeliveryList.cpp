@@ -140,7 +140,6 @@ QueryDialogDesign Xs_Ccx_ConsignList::consignListQueryDesign()
     d.optionGroups = {queryAuditStateGroup()};
     d.ranges = {dates.check()};
     // A salesperson lists the documents of his own customers, as their actions take them.
-    d.operatorCustomerColumn = QStringLiteral("a.cusCode");
     return d;
 }
 

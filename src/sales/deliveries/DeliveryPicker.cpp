@@ -24,22 +24,17 @@ DeliveryPicker::DeliveryPicker(const InvoiceKind &kind, bool cashNeedsReceivedMo
 {
 }
 
-std::pair<QString, QVariantList> DeliveryPicker::customerLookup(const Dialect &dialect,
-                                                                const std::optional<QueryCondition> &range) const
+std::pair<QString, QVariantList> DeliveryPicker::customerLookup(const Dialect &dialect) const
 {
     QString sql = QStringLiteral("SELECT DISTINCT cusCode, cusname FROM Xs_V_ConsignBill WHERE Checker <> '' AND ") +
                   leftToInvoiceCondition(dialect, QString());
     if (kind_.pickReturns)
         sql += QStringLiteral(" AND BillType = 1");
-    QVariantList args;
-    if (range) {
-        sql += QStringLiteral(" AND cusCode IN (%1)").arg(range->sql);
-        args = range->args;
-    }
-    return {sql + QStringLiteral(" ORDER BY cusname"), args};
+    return {sql + QStringLiteral(" ORDER BY cusname"), {}};
 }
 
-void DeliveryPicker::load(Connection &conn, const QString &customerCode, const QDate &date, bool cash)
+void DeliveryPicker::load(Connection &conn, const QString &customerCode, const QDate &date, bool cash,
+                          const ReadRange &range)
 {
     cash_ = cash;
     QString sql = QStringLiteral("SELECT * FROM Xs_V_ConsignBill WHERE cusCode = ? AND Checker <> '' AND ") +
@@ -59,7 +54,7 @@ void DeliveryPicker::load(Connection &conn, const QString &customerCode, const Q
     if (kind_.pickReturns)
         sql += QStringLiteral(" AND BillType = 1");
     sql += QStringLiteral(" ORDER BY wareCode, ConsignDate, ConsignBillMainID, ConsignBillSubID");
-    RecordSet rs = conn.query(sql, args);
+    RecordSet rs = readWithinRange(conn, {sql, args}, range);
     rows_.clear();
     rows_.reserve(rs.recordCount());
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
@@ -180,15 +175,18 @@ BillOutcome DeliveryPicker::accept(bool merge, PickResult &result) const
 
 // ---------------------------------------------------------------- fill
 
-BillOutcome fillInvoiceFromPick(Connection &conn, const PickResult &pick, const InvoiceContext &ctx, InvoiceDraft &draft)
+BillOutcome fillInvoiceFromPick(Connection &conn, const PickResult &pick, const InvoiceContext &ctx, InvoiceDraft &draft,
+                                const ReadRange &range)
 {
     if (pick.lines.isEmpty())
         return BillOutcome::done();
     const PickerRow &first = pick.lines.first();
-    RecordSet head = conn.query(QStringLiteral("SELECT cusCode, SellTypeCode, deptCode, personCode, payCode, "
-                                               "foreigncurrcode, exchrate, ConVertFlag, remark FROM Xs_ConsignBillMain "
-                                               "WHERE ConsignBillMainID = ?"),
-                                {first.consignId});
+    RecordSet head = readWithinRange(conn,
+                                     {QStringLiteral("SELECT cusCode, SellTypeCode, deptCode, personCode, payCode, "
+                                                     "foreigncurrcode, exchrate, ConVertFlag, remark FROM Xs_ConsignBillMain "
+                                                     "WHERE ConsignBillMainID = ?"),
+                                      {first.consignId}},
+                                     range);
     if (head.recordCount() == 0)
         return BillOutcome::refused(invoiceSourceGoneMessage(first.consignCode, first.mName), IconInformation);
     InvoiceHeader h = draft.header;

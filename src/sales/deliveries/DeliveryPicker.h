@@ -1,6 +1,7 @@
 #pragma once
 #include "sales/invoices/Invoice.h"
 
+#include "core/OperatorReads.h"
 #include "core/QueryCondition.h"
 
 #include <QDate>
@@ -54,15 +55,16 @@ public:
     explicit DeliveryPicker(const InvoiceKind &kind, bool cashNeedsReceivedMoney = false);
 
     // Customers with something left to invoice for this kind, by name: the
-    // lookup of the customer field (SQL with its values). With `range` (the
-    // codes a new invoice of the operator takes, operatorCodeRange) only
-    // those, as his typed customer and his invoice's save take them.
-    std::pair<QString, QVariantList> customerLookup(const Dialect &dialect,
-                                                    const std::optional<QueryCondition> &range = std::nullopt) const;
+    // lookup of the customer field (SQL with its values), which the lookup
+    // keeps to the customers the operator takes, as his typed customer and
+    // his invoice's save take them.
+    std::pair<QString, QVariantList> customerLookup(const Dialect &dialect) const;
 
-    // Runs the line query; every earlier selection is dropped. An empty
-    // date matches every date.
-    void load(Connection &conn, const QString &customerCode, const QDate &date, bool cash);
+    // Runs the line query within the operator's range (a customer typed by
+    // hand outside it shows no line); every earlier selection is dropped.
+    // An empty date matches every date.
+    void load(Connection &conn, const QString &customerCode, const QDate &date, bool cash,
+              const ReadRange &range = sessionRange(ReadPurpose::Take));
 
     const QVector<PickerRow> &rows() const { return rows_; }
     bool cash() const { return cash_; }
@@ -98,8 +100,9 @@ private:
 // delivery lines as its sources. Values are as the operator types them
 // (positive on red kinds; on blue ones a return line picked in is negative
 // and lowers its material's merged line). A delivery or material gone since the pick
-// is told; the draft is then unchanged.
+// is told, and so is one outside the operator's range (`range`); the draft
+// is then unchanged.
 BillOutcome fillInvoiceFromPick(Connection &conn, const PickResult &pick, const InvoiceContext &ctx,
-                                InvoiceDraft &draft);
+                                InvoiceDraft &draft, const ReadRange &range = sessionRange(ReadPurpose::Take));
 
 } // namespace ly

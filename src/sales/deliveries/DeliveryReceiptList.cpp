@@ -62,7 +62,6 @@ QueryDialogDesign Xs_Ccx_ConsignDisp::receiptQueryDesign()
                                           QStringLiteral("a.ReceiveFlag"))};
     d.ranges = {dates.check()};
     // A salesperson lists the documents of his own customers, as their actions take them.
-    d.operatorCustomerColumn = QStringLiteral("a.cusCode");
     return d;
 }
 

@@ -224,7 +224,6 @@ QueryDialogDesign InvoiceListQuery::queryDesign(const QString &name)
     };
     d.ranges = {dates.check()};
     // A salesperson lists the documents of his own customers, as their actions take them.
-    d.operatorCustomerColumn = QStringLiteral("a.CusCode");
     return d;
 }
 

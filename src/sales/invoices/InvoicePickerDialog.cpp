@@ -89,9 +89,7 @@ void Xs_I_ChoiceConsign::createHeaderFields(const TextInputLayout &layout)
                     return;
             if (&field == LrText(0)) {
                 // The customers with something left to invoice, held for this opening only.
-                const auto [sql, args] = picker_.customerLookup(
-                    conn().dialect(), operatorCodeRange(conn(), kSalespersonScopeHelpCode,
-                                                        Session::current().ctx.Str_OperatorCode));
+                const auto [sql, args] = picker_.customerLookup(conn().dialect());
                 field.openLookup({std::nullopt, StoredQuery{sql, args}});
             } else {
                 field.openLookup();

@@ -6,6 +6,7 @@
 #include "core/LineArithmetic.h"
 #include "core/Numbering.h"
 #include "core/OperatorRange.h"
+#include "core/OperatorReads.h"
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "db/Catalog.h"
@@ -63,12 +64,14 @@ bool vatInvoiceNumberTaken(Connection &conn, const QString &number, long long ow
     const QString n = number.trimmed();
     if (n.isEmpty())
         return false;
-    // The filled numbers' index answers it.
-    return conn.scalar(QStringLiteral("SELECT InvoiceBillMainID FROM Xs_InvoiceBillMain WHERE InvoiceCodeZy = ? "
-                                      "AND InvoiceCodeZy <> '' AND InvoiceBillMainID <> ?") +
-                           Dialect::limit(1),
-                       {n, ownId})
-        .isValid();
+    // The filled numbers' index answers it, over every invoice whoever's
+    // customer it names: a number is one invoice's only.
+    const QueryCondition q = readWhole({QStringLiteral("SELECT InvoiceBillMainID FROM Xs_InvoiceBillMain "
+                                                       "WHERE InvoiceCodeZy = ? AND InvoiceCodeZy <> '' "
+                                                       "AND InvoiceBillMainID <> ?") +
+                                            Dialect::limit(1),
+                                        {n, ownId}});
+    return conn.scalar(q.sql, q.args).isValid();
 }
 
 InvoiceStore::InvoiceStore(Connection &conn, const InvoiceKind &kind, InvoiceContext ctx)

@@ -73,7 +73,6 @@ DocumentDescription invoiceDescription(const InvoiceKind &kind)
     d.closerColumn = QString();
     d.toolbar = invoiceToolbar();
     d.enterTabLimit = kind.enterLimit;
-    d.customerColumn = QStringLiteral("CusCode");
     return d;
 }
 

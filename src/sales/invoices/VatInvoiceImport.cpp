@@ -1,5 +1,7 @@
 #include "sales/invoices/VatInvoiceImport.h"
 
+#include "core/OperatorReads.h"
+
 #include "core/MessageSeam.h"
 #include "db/Connection.h"
 #include "sales/invoices/DbaseValues.h"
@@ -499,9 +501,12 @@ VatImportOutcome VatInvoiceImport::import(const QString &vatNumber, long long ow
     if (read.kind == IssuedRecordRead::NotFound)
         return tell(QStringLiteral("没有此发票号!"));
     const IssuedRecord &rec = read.record;
-    RecordSet c = conn_.query(QStringLiteral("SELECT CusCode, CusName, Address, Bank, BankAccount, TaxCode "
-                                             "FROM Gy_Customer WHERE CusName = ?"),
-                              {rec.buyer});
+    // Only a customer the operator takes: another salesperson's is none.
+    RecordSet c = readWithinRange(conn_,
+                                  {QStringLiteral("SELECT CusCode, CusName, Address, Bank, BankAccount, TaxCode "
+                                                  "FROM Gy_Customer WHERE CusName = ?"),
+                                   {rec.buyer}},
+                                  sessionRange(ReadPurpose::Take));
     if (c.recordCount() == 0)
         return tell(QStringLiteral("找不到对应的客户名(") + rec.buyer + u')');
 

@@ -47,7 +47,6 @@ QueryDialogDesign Xs_O_OrderQuery::orderQueryDesign()
     // Operators without a row of their own are not limited.
     d.limitOperatorWithoutRow = false;
     // A salesperson lists the documents of his own customers, as their actions take them.
-    d.operatorCustomerColumn = QStringLiteral("a.CusCode");
     return d;
 }
 

@@ -7,6 +7,7 @@
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "core/OperatorRange.h"
+#include "core/OperatorReads.h"
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "db/BulkRows.h"
@@ -50,12 +51,15 @@ const SalesDocumentTables kTables{kHeaderTable, kIdColumn, QStringLiteral("Order
 
 RecordSet readCustomerDefaults(Connection &conn, const QString &customerCode)
 {
-    return conn.query(QStringLiteral("SELECT c.PersonCode, c.DeptCode, c.DesAddress, p.PersonName, d.DeptName "
-                                     "FROM Gy_Customer c "
-                                     "LEFT OUTER JOIN Gy_Person p ON c.PersonCode = p.PersonCode "
-                                     "LEFT OUTER JOIN Gy_Department d ON c.DeptCode = d.DeptCode "
-                                     "WHERE c.CusCode = ?"),
-                      {customerCode});
+    // A customer outside his range gives nothing to fill.
+    return readWithinRange(conn,
+                           {QStringLiteral("SELECT c.PersonCode, c.DeptCode, c.DesAddress, p.PersonName, d.DeptName "
+                                           "FROM Gy_Customer c "
+                                           "LEFT OUTER JOIN Gy_Person p ON c.PersonCode = p.PersonCode "
+                                           "LEFT OUTER JOIN Gy_Department d ON c.DeptCode = d.DeptCode "
+                                           "WHERE c.CusCode = ?"),
+                            {customerCode}},
+                           sessionRange());
 }
 
 SalesOrderStore::SalesOrderStore(Connection &conn, SalesOrderContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}

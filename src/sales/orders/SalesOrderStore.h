@@ -97,7 +97,8 @@ private:
 // The salesperson, department and delivery address a customer's file names,
 // with the salesperson's and department's names (PersonCode, PersonName,
 // DeptCode, DeptName, DesAddress): a sales document's defaults for that
-// customer. No row for a code no customer has.
+// customer. No row for a code no customer has, or one outside the session's
+// range.
 RecordSet readCustomerDefaults(Connection &conn, const QString &customerCode);
 
 } // namespace ly

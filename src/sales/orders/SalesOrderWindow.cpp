@@ -52,7 +52,6 @@ DocumentDescription orderDescription()
          QStringLiteral("OrderDate"), QStringLiteral("Xs_V_OrderBill")},
         {FieldOrderCode, FieldOrderDate, FieldMaker, FieldChecker, FieldCloser});
     d.closeDateColumn = QStringLiteral("CloseDate");
-    d.customerColumn = QStringLiteral("CusCode");
     d.printQuestion.clear(); // the contract print asks for its letterhead instead
     return d;
 }

@@ -118,7 +118,7 @@ QString PlanKind::valueCol(int period, int which) const
     return code3(firstValueCode + 2 * period + which);
 }
 
-QString PlanKind::loadStatement(bool oneDepartment, const QueryCondition &range) const
+QString PlanKind::loadStatement(bool oneDepartment) const
 {
     // The engine turns a plan's thirteen rows into the grid's one, reading
     // them in the order of the (PlanKind, KjYear, PlanKey, Period) index;
@@ -157,7 +157,7 @@ QString PlanKind::loadStatement(bool oneDepartment, const QueryCondition &range)
     }
     plans += QStringLiteral(" FROM Xs_Plan WHERE PlanKind = %1 AND KjYear = ?").arg(int(id)) +
              (oneDepartment ? QStringLiteral(" AND DeptCode = ?") : QString()) +
-             (range.isEmpty() ? QString() : QStringLiteral(" AND ") + range.sql) + QStringLiteral(" GROUP BY PlanKey");
+             QStringLiteral(" GROUP BY PlanKey");
     return outer + QStringLiteral(" FROM (") + plans + QStringLiteral(") g") + joins +
            QStringLiteral(" ORDER BY g.PlanKey");
 }

@@ -50,9 +50,8 @@ struct PlanKind {
     // plan in key order: PlanKey, PlanID (of the year row), A0 to A12 and B0
     // to B12 (the two values of the periods, NULL for a period not stored),
     // then the codes and names its cells show (loadCells). Its values: the
-    // year, the department when `oneDepartment`, then those of `range`, a
-    // condition on the rows (Xs_Plan's own columns) it keeps to when given.
-    QString loadStatement(bool oneDepartment, const QueryCondition &range = {}) const;
+    // year, the department when `oneDepartment`.
+    QString loadStatement(bool oneDepartment) const;
     // The cells the columns after B12 fill, in order.
     QStringList loadCells() const;
 };

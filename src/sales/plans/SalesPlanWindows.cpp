@@ -1,5 +1,7 @@
 #include "sales/plans/SalesPlanWindows.h"
 
+#include "core/OperatorReads.h"
+
 #include "core/FieldChecks.h"
 #include "core/MessageSeam.h"
 #include "core/OperatorRange.h"
@@ -115,11 +117,8 @@ void SalesPlanEditor::placePlans(Connection &conn)
     if (!deptCode_.isEmpty())
         args << deptCode_;
     // A customer plan is shown to a salesperson only as his actions on it
-    // would take it.
-    QueryCondition range;
-    if (kind_.id == PlanKind::Customer)
-        range = operatorCustomerCondition(QStringLiteral("CusCode"), Session::current().ctx.Str_OperatorCode);
-    const RecordSet rs = conn.query(kind_.loadStatement(!deptCode_.isEmpty(), range), args + range.args);
+    // would take it: the window reads within his range.
+    const RecordSet rs = conn.query(kind_.loadStatement(!deptCode_.isEmpty()), args);
     const LoadColumns cols = loadColumns();
     for (int r = 0; r < rs.recordCount(); ++r) {
         const int row = appendGridRow();

@@ -1,5 +1,6 @@
 #include "sales/platform/Gy_CusDemand.h"
 
+#include "core/AccountOptions.h"
 #include "core/BusinessClock.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
@@ -9,6 +10,7 @@
 #include "sales/platform/Gy_CusDemandQuery.h"
 #include "sales/platform/PlatformStamp.h"
 #include "sales/orders/OrderList.h"
+#include "sales/orders/SalesOrder.h"
 #include "sales/quotations/QuotationList.h"
 #include "sales/quotations/QuotationWindow.h"
 #include "templates/DocumentEntryGrid.h"
@@ -372,6 +374,15 @@ WorkbenchConfig Gy_CusDemand::platformConfig(Gy_CusDemand *self)
     cfg.poll = [self] { self->PollReminders(); };
     cfg.pollFailed = [self] { self->blankReminders(); };
     cfg.pollIntervalMs = 1000;
+    // The reminders and lists keep to his customers, a buyer's to every
+    // one's (answerRangeOfDept, as the lists they open); the stock shown is
+    // every warehouse's, as the sales order's availability reads it.
+    cfg.range = [self] {
+        const PlatformOperator &op = self->platformOperator();
+        ReadRange r;
+        r.customersOf = answerRangeOfDept(op.code, leadingWholeNumber(op.deptCode));
+        return r;
+    };
     return cfg;
 }
 

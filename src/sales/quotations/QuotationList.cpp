@@ -92,7 +92,6 @@ QueryDialogDesign Xs_Q_QuotationQuery::quotationQueryDesign()
     // An operator without a row of his own is not limited.
     d.limitOperatorWithoutRow = false;
     // A salesperson lists the documents of his own customers, as their actions take them.
-    d.operatorCustomerColumn = QStringLiteral("a.CusCode");
     return d;
 }
 

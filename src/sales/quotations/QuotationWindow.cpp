@@ -36,7 +36,6 @@ DocumentDescription quotationDescription()
          QStringLiteral("QuotationMainId"), QStringLiteral("QuotationDate"), QStringLiteral("Xs_V_Quotation")},
         {QFieldCode, QFieldDate, QFieldMaker, QFieldChecker, QFieldCloser});
     d.enterTabLimit = QuotationFieldCount;
-    d.customerColumn = QStringLiteral("CusCode");
     d.printQuestion = QStringLiteral("请确认是否打印当前单据!"); // the quotation's own wording
     return d;
 }

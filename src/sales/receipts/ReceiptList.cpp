@@ -128,7 +128,6 @@ QueryDialogDesign Xs_Mcx_ReturnMoneyList::queryDesign()
                                           QStringLiteral("a.CapitalRemainMoney"))};
     d.ranges = {dates.check()};
     // A salesperson lists the documents of his own customers, as their actions take them.
-    d.operatorCustomerColumn = QStringLiteral("a.cusCode");
     return d;
 }
 

@@ -1,6 +1,7 @@
 #include "sales/receipts/ReceiptWindow.h"
 
 #include "core/DocumentFailure.h"
+#include "core/OperatorReads.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
@@ -28,7 +29,6 @@ DocumentDescription Xs_M_ReturnMoney::receiptDescription()
     d.idColumn = QStringLiteral("ReturnMoneyID");
     d.dateColumn = QStringLiteral("ReturnDate");
     d.view = QStringLiteral("Xs_V_ReturnMoney");
-    d.customerColumn = QStringLiteral("cusCode");
     d.closerColumn.clear();
     d.numberField = FNumber;
     d.dateField = FDate;
@@ -137,11 +137,13 @@ void Xs_M_ReturnMoney::headerFieldChecked(int index)
         // The customer's department, salesperson, bank and account fill the
         // fields still empty; no customer (or an unknown one) empties them.
         const QString customer = headerTag(FCustomer).trimmed();
-        const RecordSet rs = conn().query(
-            QStringLiteral("SELECT c.PersonCode, c.DeptCode, c.bank, c.bankaccount, p.PersonName, d.DeptName "
-                           "FROM Gy_Customer c LEFT JOIN Gy_Person p ON p.PersonCode = c.PersonCode "
-                           "LEFT JOIN Gy_Department d ON d.DeptCode = c.DeptCode WHERE c.CusCode = ?"),
-            {customer});
+        const RecordSet rs = readWithinRange(
+            conn(),
+            {QStringLiteral("SELECT c.PersonCode, c.DeptCode, c.bank, c.bankaccount, p.PersonName, d.DeptName "
+                            "FROM Gy_Customer c LEFT JOIN Gy_Person p ON p.PersonCode = c.PersonCode "
+                            "LEFT JOIN Gy_Department d ON d.DeptCode = c.DeptCode WHERE c.CusCode = ?"),
+             {customer}},
+            sessionRange());
         if (customer.isEmpty() || headerText(FCustomer).trimmed().isEmpty() || rs.recordCount() == 0) {
             for (int f : {FDepartment, FPerson, FBank, FBankAccount})
                 setHeaderValue(f, QString());

@@ -1,5 +1,7 @@
 #include "sales/reports/SalesReports.h"
 
+#include "core/OperatorDept.h"
+
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "db/Decimal.h"
@@ -305,6 +307,16 @@ SalesDialogDesign generalAccountQueryDesign()
 }
 
 Xs_O_OrderExecQuery::Xs_O_OrderExecQuery(QWidget *parent) : SalesReportQueryDialog(orderExecQueryDesign(), parent) {}
+
+std::optional<QString> Xs_O_OrderExecQuery::customerRangeOperator()
+{
+    const QString op = Session::current().ctx.Str_OperatorCode.trimmed();
+    // The department compares as text here, as the limit of the salesperson
+    // field does.
+    if (readOperatorDeptCode(Session::current().DataConnect(), op) == kBuyerDeptCode)
+        return std::nullopt;
+    return op;
+}
 
 void Xs_O_OrderExecQuery::applyOperatorLimit()
 {

@@ -179,6 +179,9 @@ public:
 
 protected:
     void applyOperatorLimit() override;
+    // A buyer answers the orders of every customer: his report reads them
+    // all, as his order list does (answerRangeOf).
+    std::optional<QString> customerRangeOperator() override;
 };
 
 inline constexpr WindowKind<ListWindowParams> Xs_R_consignlistKind{"Xs_R_consignlist"};

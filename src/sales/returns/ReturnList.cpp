@@ -90,7 +90,6 @@ QueryDialogDesign Xs_Qcx_QuitWareList::returnQueryDesign()
     d.ranges = {dates.check()};
     d.limitOperatorWithoutRow = false;
     // A salesperson lists the documents of his own customers, as their actions take them.
-    d.operatorCustomerColumn = QStringLiteral("a.cusCode");
     return d;
 }
 

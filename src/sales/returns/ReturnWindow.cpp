@@ -138,7 +138,7 @@ QVector<qint64> Xs_Q_QuitWare::navigationIds(OpenMode mode)
 {
     if (mode == OpenMode::New)
         return newEntryNavigationIds(QStringLiteral("ConsignDate = ? AND BillType = 1"), {ctx_.businessDate});
-    // The list's condition (which keeps to the operator's customers), returns only.
+    // The list's condition, returns only, read within his range (pagedIds).
     const QString where = Str_QueryCondi.isEmpty() ? QStringLiteral(" WHERE a.BillType = 1")
                                                    : Str_QueryCondi.sql + QStringLiteral(" AND a.BillType = 1");
     RecordSet rs = conn().query(QStringLiteral("SELECT DISTINCT a.ConsignBillMainID FROM Xs_V_ConsignBill a") + where +

@@ -2,7 +2,7 @@
 
 #include "sales/settings/PriceList.h"
 #include "core/FieldChecks.h"
-#include "core/OperatorRange.h"
+#include "core/OperatorReads.h"
 #include "core/Session.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"
@@ -112,6 +112,9 @@ void XS_B_PriceList::loadRows(Connection &conn)
     if (WindowRegistry::hasCurrent())
         if (auto *dialog = WindowRegistry::current().existing<Xs_B_PriceListQuery>(Xs_B_PriceListQueryKind.id()))
             condition = dialog->condition(conn.dialect());
+    // The rows of the operator's customers (a row of no customer is every
+    // customer's), as its customer cell takes them: the template reads them
+    // within his range.
     const RecordSet rs = conn.query(loadStatement(condition), condition.args);
     GridFieldMap map;
     map.bind(0, 0);

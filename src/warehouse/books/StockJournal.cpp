@@ -1,5 +1,7 @@
 #include "warehouse/books/StockJournal.h"
 
+#include "core/OperatorRange.h"
+
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "db/RecordSet.h"
@@ -29,12 +31,9 @@ QueryCondition journalCondition(const Dialect &dialect, const StockJournalCondit
             term(QStringLiteral("a.%1 = ?").arg(QLatin1String(column)), {text.trimmed()});
     };
 
+    // Left empty, the journal reads his warehouses (ListWindow::readRange).
     if (c.whCode)
         term(QStringLiteral("a.WhCode = ?"), {c.whCode->trimmed()});
-    else
-        term(QStringLiteral("(a.WhCode IN (SELECT WhCode FROM KF_V_WhLimit WHERE czybm = ?) OR a.WhCode IS NULL "
-                            "OR a.WhCode = '')"),
-             {c.operatorCode.trimmed()});
     if (c.dateFrom.isValid())
         term(QStringLiteral("a.BillDate >= ?"), {c.dateFrom});
     if (c.dateTo.isValid())

@@ -29,7 +29,6 @@ const QStringList &journalBillCodes();
 struct StockJournalConditions {
     enum class Audit { All, Unaudited, Audited };
 
-    QString operatorCode{};  // whose warehouses a blank warehouse field means
     std::optional<QString> whCode{};
     QString billNumFrom{};   // compared as text
     QString billNumTo{};

@@ -150,7 +150,6 @@ void KF_FrmGliadCxtj::clearConditions()
 StockJournalConditions KF_FrmGliadCxtj::conditions()
 {
     StockJournalConditions c;
-    c.operatorCode = Session::current().ctx.Str_OperatorCode.trimmed();
     // A coded condition counts when its field holds a text; its value is
     // the code the check or the lookup left.
     const auto coded = [this](int i) -> std::optional<QString> {

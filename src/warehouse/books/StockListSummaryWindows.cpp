@@ -1,4 +1,6 @@
 #include "warehouse/books/StockListSummaryWindows.h"
+
+#include "core/OperatorRange.h"
 #include "core/FieldChecks.h"
 
 #include "core/MessageSeam.h"
@@ -127,10 +129,7 @@ bool BatchSummaryQuery::checkRanges()
     if (wh.isEmpty())
         return true;
     Session &s = Session::current();
-    const QVariant found = s.DataConnect().scalar(
-        QStringLiteral("SELECT COUNT(*) FROM KF_V_WhLimit WHERE czybm = ? AND WhCode = ?"),
-        {s.ctx.Str_OperatorCode.trimmed(), wh});
-    if (found.toLongLong() > 0)
+    if (operatorMayUseWarehouses(s.DataConnect(), s.ctx.Str_OperatorCode, {wh}))
         return true;
     const FieldLayout *row = fieldLayout().field(Warehouse);
     const QString message = row && !row->errorMessage.trimmed().isEmpty() ? row->errorMessage.trimmed()

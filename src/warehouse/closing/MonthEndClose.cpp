@@ -1,5 +1,7 @@
 #include "warehouse/closing/MonthEndClose.h"
 
+#include "core/OperatorReads.h"
+
 #include "core/AccountOptions.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -257,9 +259,10 @@ QVector<MonthCloseWarehouse> monthCloseWarehouses(Connection &conn, const QStrin
     // The close offers the open ones; the undo those closed in the period
     // (all, when it is closed as a whole and the marks are back at 0).
     const int flag = closeTab || periodClosed ? 0 : 1;
-    const RecordSet rs = conn.query(QStringLiteral("SELECT WhCode, WhName FROM KF_V_WhLimit WHERE czybm = ? AND "
-                                                   "EndDealFlagWh = ? ORDER BY WhCode"),
-                                    {operatorCode.trimmed(), flag});
+    // Of the operator's own warehouses.
+    const RecordSet rs = readWithinRange(
+        conn, {QStringLiteral("SELECT WhCode, WhName FROM Gy_V_Warehouse WHERE EndDealFlagWh = ? ORDER BY WhCode"), {flag}},
+        ReadRange::of(operatorCode));
     QVector<MonthCloseWarehouse> out;
     for (int r = 0; r < rs.recordCount(); ++r)
         out.push_back({rs.text(r, rs.fieldIndex(u"WhCode")).trimmed(), rs.text(r, rs.fieldIndex(u"WhName")).trimmed()});

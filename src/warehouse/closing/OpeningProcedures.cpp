@@ -1,6 +1,7 @@
 #include "warehouse/closing/OpeningProcedures.h"
 
 #include "basedata/WarehouseAccess.h"
+#include "core/OperatorReads.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -111,18 +112,13 @@ RecordSet KF_SP_InitWareHouse(Connection &conn, const QVariantList &args)
     // flags then belong to the month-end close.
     if (stockInitialisationDone(conn))
         return conn.query(QStringLiteral("SELECT WhCode AS whcode, WhName AS whname FROM gy_warehouse WHERE 1 = 0"));
-    if (kind == 1)
-        return conn.query(QStringLiteral("SELECT w.WhCode AS whcode, w.WhName AS whname FROM gy_warehouse w "
-                                         "WHERE COALESCE(w.EndDealFlagWh, 0) = 0 "
-                                         "AND w.WhCode IN (SELECT l.whcode FROM gy_whlimit l WHERE l.czybm = ?) "
-                                         "ORDER BY w.WhCode"),
-                          {op});
-    // The undo offers, as the close does, only the operator's own warehouses.
-    return conn.query(QStringLiteral("SELECT w.WhCode AS whcode, w.WhName AS whname FROM gy_warehouse w "
-                                     "WHERE COALESCE(w.EndDealFlagWh, 0) <> 0 "
-                                     "AND w.WhCode IN (SELECT l.whcode FROM gy_whlimit l WHERE l.czybm = ?) "
-                                     "ORDER BY w.WhCode"),
-                      {op});
+    // The close and its undo offer only the operator's own warehouses.
+    return readWithinRange(conn,
+                           {QStringLiteral("SELECT w.WhCode AS whcode, w.WhName AS whname FROM Gy_V_Warehouse w "
+                                           "WHERE COALESCE(w.EndDealFlagWh, 0) %1 0 ORDER BY w.WhCode")
+                                .arg(kind == 1 ? QStringLiteral("=") : QStringLiteral("<>")),
+                            {}},
+                           ReadRange::of(op));
 }
 
 RecordSet KF_SP_StartCheck(Connection &conn, const QVariantList &args)

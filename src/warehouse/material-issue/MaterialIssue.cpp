@@ -1,5 +1,7 @@
 #include "warehouse/material-issue/MaterialIssue.h"
 
+#include "core/OperatorReads.h"
+
 #include "basedata/BaseRecords.h"
 #include "core/AccountOptions.h"
 #include "core/DocumentFailure.h"
@@ -285,12 +287,15 @@ std::optional<MaterialIssueDraft> MaterialIssueStore::load(long long id)
 
 std::optional<long long> MaterialIssueStore::findRequisition(const QString &number, bool newIssue)
 {
-    const QVariant id = conn_.scalar(
-        QStringLiteral("SELECT m.IssueMainId FROM Kf_IssueMain m WHERE m.BillNum = ? AND m.Checker <> '' "
-                       "AND (? = 0 OR EXISTS (SELECT 1 FROM Kf_IssueSub s WHERE s.IssueMainId = m.IssueMainId "
-                       "AND s.IssueQuan > s.factIssueQuan))") +
-            Dialect::limit(1),
-        {number.trimmed(), newIssue ? 1 : 0});
+    // A requisition of another warehouse than his is none for him.
+    const QVariant id = scalarWithinRange(
+        conn_,
+        {QStringLiteral("SELECT m.IssueMainId FROM Kf_IssueMain m WHERE m.BillNum = ? AND m.Checker <> '' "
+                        "AND (? = 0 OR EXISTS (SELECT 1 FROM Kf_IssueSub s WHERE s.IssueMainId = m.IssueMainId "
+                        "AND s.IssueQuan > s.factIssueQuan))") +
+             Dialect::limit(1),
+         {number.trimmed(), newIssue ? 1 : 0}},
+        ReadRange::of(ctx_.operatorCode, ReadPurpose::Take));
     if (!id.isValid() || id.isNull())
         return std::nullopt;
     return id.toLongLong();
@@ -298,8 +303,9 @@ std::optional<long long> MaterialIssueStore::findRequisition(const QString &numb
 
 BillOutcome MaterialIssueStore::fillFromRequisition(long long issueId, MaterialIssueDraft &draft)
 {
-    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM KF_V_IssueApply WHERE IssueMainId = ? ORDER BY IssueSubId"),
-                               {issueId});
+    RecordSet rs = readWithinRange(
+        conn_, {QStringLiteral("SELECT * FROM KF_V_IssueApply WHERE IssueMainId = ? ORDER BY IssueSubId"), {issueId}},
+        ReadRange::of(ctx_.operatorCode, ReadPurpose::Take));
     if (rs.recordCount() == 0)
         return BillOutcome::told(kMaterialIssueRequisitionNotOpen).atField(MaterialIssueFields::requisition);
     rs.moveFirst();

@@ -103,7 +103,7 @@ void NoSourceQuery::applyPresets()
 
 void NoSourceQuery::addConditionTerms(QueryConditionBuilder &b)
 {
-    addWarehouseTerm(*this, b, Warehouse, QStringLiteral("a.WhCode"), true);
+    addWarehouseTerm(*this, b, Warehouse, QStringLiteral("a.WhCode"));
     if (byProduction(kind_))
         if (const QString dept = tag(Dept); !text(Dept).isEmpty() && !dept.isEmpty())
             b.add(QStringLiteral("a.DeptCode"), QueryCompare::Equal, dept);

@@ -47,8 +47,7 @@ KF_FrmStartCxtj::KF_FrmStartCxtj(QWidget *parent)
     : WarehouseListQuery(queryDesign(),
                          {.pages = listQueryPages(Warehouse, Batch, QuantityFrom, Area),
                           .warehouses = {{Warehouse, Area}},
-                          .rangesOpenAtZero = true,
-                          .warehouseTerm = WarehouseQueryRules::OwnWarehouses},
+                          .rangesOpenAtZero = true},
                          parent)
 {
 }

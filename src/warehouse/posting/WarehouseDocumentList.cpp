@@ -144,8 +144,7 @@ WarehouseQueryRules ownWarehousesOrNoneRules(int warehouse, QVector<QueryPage> p
 {
     return {.pages = std::move(pages),
             .warehouses = {{warehouse, -1}},
-            .narrowEveryLookup = true,
-            .warehouseTerm = WarehouseQueryRules::OwnWarehousesOrNone};
+            .narrowEveryLookup = true};
 }
 
 WarehouseListQuery::WarehouseListQuery(QueryDialogDesign design, WarehouseQueryRules rules, QWidget *parent)
@@ -177,7 +176,7 @@ void WarehouseListQuery::addConditionTerms(QueryConditionBuilder &b)
         for (const QueryFieldDesign &f : design().fields)
             if (f.index == warehouse && !f.column.isEmpty())
                 column = f.column;
-        addWarehouseTerm(*this, b, warehouse, column, rules_.warehouseTerm == WarehouseQueryRules::OwnWarehousesOrNone);
+        addWarehouseTerm(*this, b, warehouse, column);
     }
 }
 

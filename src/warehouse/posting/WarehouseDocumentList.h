@@ -91,13 +91,9 @@ struct ListQueryRanges {
 QueryFieldDesign taggedCodeField(int index, const QString &label, const QString &column);
 
 // How a warehouse list's query dialog places its fields on pages, narrows
-// its lookups to the operator's warehouses and keeps to them in its
+// its lookups to the operator's warehouses and takes the one chosen into its
 // condition, on every side a warehouse field names (addWarehouseTerm).
 struct WarehouseQueryRules {
-    enum WarehouseTerm {
-        OwnWarehouses,        // the chosen warehouse, and only the operator's own
-        OwnWarehousesOrNone,  // ... or also the rows that name none
-    };
     QVector<QueryPage> pages{};
     // Each warehouse field with the storage-area field within it (-1 none):
     // a new warehouse empties its area. Each is a side of the condition, on
@@ -105,7 +101,6 @@ struct WarehouseQueryRules {
     QVector<std::pair<int, int>> warehouses{};
     bool narrowEveryLookup = false; // every other code lookup within the chosen warehouse too
     bool rangesOpenAtZero = false;  // an upper bound of 0 is no bound
-    WarehouseTerm warehouseTerm = OwnWarehousesOrNone;
 };
 
 // The two pages of a list's dialog: "基本条件" with the fields from

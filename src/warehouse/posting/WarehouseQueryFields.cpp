@@ -150,8 +150,7 @@ bool checkRangesOpenAtZero(QueryDialog &dialog)
     return true;
 }
 
-void addWarehouseTerm(QueryDialog &dialog, QueryConditionBuilder &builder, int warehouseField, const QString &column,
-                      bool withoutWarehouse)
+void addWarehouseTerm(QueryDialog &dialog, QueryConditionBuilder &builder, int warehouseField, const QString &column)
 {
     const auto design = std::find_if(dialog.design().fields.cbegin(), dialog.design().fields.cend(),
                                      [warehouseField](const QueryFieldDesign &f) { return f.index == warehouseField; });
@@ -161,9 +160,7 @@ void addWarehouseTerm(QueryDialog &dialog, QueryConditionBuilder &builder, int w
         // Chosen, it passed the field's check among his warehouses.
         if (!ownTerm)
             builder.addRaw({column + QStringLiteral(" = ?"), {wh}});
-        return;
     }
-    builder.addRaw(operatorWarehouseCondition(column, Session::current().ctx.Str_OperatorCode, withoutWarehouse));
 }
 
 } // namespace ly

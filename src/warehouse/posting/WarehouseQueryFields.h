@@ -52,13 +52,11 @@ QueryRange quantityRange(int from, int to, const QString &column,
 // then the first reversed range is told and its field focused.
 bool checkRangesOpenAtZero(QueryDialog &dialog);
 // One warehouse side of a list (column `column` of its view, "a.WhCode" of
-// most; a transfer has two) kept to the operator's warehouses: the
-// warehouse chosen in `warehouseField` where one is (its field takes only
-// his; its equality added here for a field whose design compares nothing
-// itself), else the rows of his warehouses (operatorWarehouseCondition),
-// with `withoutWarehouse` also those that name none on that side. The list
-// shows what its documents' actions would take.
-void addWarehouseTerm(QueryDialog &dialog, QueryConditionBuilder &builder, int warehouseField, const QString &column,
-                      bool withoutWarehouse);
+// most; a transfer has two): the warehouse chosen in `warehouseField` where
+// one is (its field takes only his; its equality added here for a field
+// whose design compares nothing itself). Left empty, the list reads the
+// documents of his warehouses as every list does (ListWindow::readRange),
+// so that it shows what its documents' actions would take.
+void addWarehouseTerm(QueryDialog &dialog, QueryConditionBuilder &builder, int warehouseField, const QString &column);
 
 } // namespace ly

@@ -1,5 +1,7 @@
 #include "warehouse/sell-out/SellOutStore.h"
 
+#include "core/OperatorReads.h"
+
 #include "core/AccountOptions.h"
 #include "core/FieldChecks.h"
 #include "core/DocumentFailure.h"
@@ -221,10 +223,13 @@ std::optional<SellOutDraft> SellOutStore::load(long long id)
 
 std::optional<long long> SellOutStore::findSource(const QString &number, bool red, bool newIssue)
 {
-    const QVariant id = conn_.scalar(QStringLiteral("SELECT ConsignBillMainId FROM Kf_V_ConsignBill WHERE ConsignCode = ? "
-                                                    "AND billType = ? AND (OutFlag = 0 OR ? = 0)") +
-                                         Dialect::limit(1),
-                                     {number.trimmed(), red ? 1 : 0, newIssue ? 1 : 0});
+    // A source of another warehouse than his is none for him.
+    const QVariant id = scalarWithinRange(conn_,
+                                          {QStringLiteral("SELECT ConsignBillMainId FROM Kf_V_ConsignBill WHERE ConsignCode = ? "
+                                                          "AND billType = ? AND (OutFlag = 0 OR ? = 0)") +
+                                               Dialect::limit(1),
+                                           {number.trimmed(), red ? 1 : 0, newIssue ? 1 : 0}},
+                                          ReadRange::of(ctx_.operatorCode, ReadPurpose::Take));
     if (!id.isValid() || id.isNull())
         return std::nullopt;
     return id.toLongLong();
@@ -232,9 +237,11 @@ std::optional<long long> SellOutStore::findSource(const QString &number, bool re
 
 BillOutcome SellOutStore::fillFromSource(long long consignBillId, SellOutDraft &draft)
 {
-    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Kf_V_ConsignBill WHERE ConsignBillMainId = ? "
-                                              "AND billType = ? ORDER BY ConsignBillSubID"),
-                               {consignBillId, draft.red ? 1 : 0});
+    RecordSet rs = readWithinRange(conn_,
+                                   {QStringLiteral("SELECT * FROM Kf_V_ConsignBill WHERE ConsignBillMainId = ? "
+                                                   "AND billType = ? ORDER BY ConsignBillSubID"),
+                                    {consignBillId, draft.red ? 1 : 0}},
+                                   ReadRange::of(ctx_.operatorCode, ReadPurpose::Take));
     if (rs.recordCount() == 0)
         return BillOutcome::told(kSourceNotOpen).atField(0);
     rs.moveFirst();

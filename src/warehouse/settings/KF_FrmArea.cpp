@@ -1,5 +1,7 @@
 #include "warehouse/settings/KF_FrmArea.h"
 
+#include "core/OperatorReads.h"
+
 #include "warehouse/settings/StockCodeTables.h"
 #include "warehouse/settings/StorageAreaUse.h"
 #include "core/MessageSeam.h"
@@ -20,16 +22,20 @@ namespace {
 const QString kWrongWarehouse = QStringLiteral("此仓库不存在或不按货区管理!");
 const QString kParentElsewhere = QStringLiteral("上级货区不属于所选仓库!");
 
-// The operator's area-managed warehouses, in code order (one bound value: the operator).
-const QString kOperatorWarehouses =
-    QStringLiteral("SELECT w.WhCode, w.WhName FROM gy_warehouse w WHERE w.ishqgl = 1 AND w.WhCode IN "
-                   "(SELECT l.whcode FROM gy_whlimit l WHERE l.czybm = ?) ORDER BY w.WhCode");
+// The area-managed warehouses in code order, as the operator's range keeps
+// them to his (core/OperatorReads.h).
+const QString kAreaWarehouses =
+    QStringLiteral("SELECT w.WhCode, w.WhName FROM Gy_V_Warehouse w WHERE w.ishqgl = 1 ORDER BY w.WhCode");
 
-// The areas of the operator's warehouses as the list shows them (one bound
-// value: the operator). Areas of warehouses no longer managed by area are
-// listed too; the tree leaves them out.
-const QString kOperatorAreas = QStringLiteral("SELECT * FROM KF_V_Area WHERE WhCode IN "
-                                              "(SELECT whcode FROM gy_whlimit WHERE czybm = ?) ORDER BY MArea");
+// The areas as the list shows them, of the operator's warehouses. Areas of
+// warehouses no longer managed by area are listed too; the tree leaves them
+// out.
+const QString kAreas = QStringLiteral("SELECT * FROM KF_V_Area ORDER BY MArea");
+
+QueryCondition ofOperator(const QString &sql, const QString &operatorCode)
+{
+    return withinRange(QueryCondition{sql, {}}, ReadRange::of(operatorCode));
+}
 
 QString warehouseKey(const QString &code) { return QStringLiteral("T") + code + QLatin1Char('*'); }
 
@@ -68,7 +74,8 @@ QString KF_FrmArea::operatorCode() const
 
 QStringList KF_FrmArea::operatorAreaWarehouses(Connection &conn, const QString &operatorCode)
 {
-    const RecordSet rs = conn.query(kOperatorWarehouses, {operatorCode.trimmed()});
+    const QueryCondition q = ofOperator(kAreaWarehouses, operatorCode);
+    const RecordSet rs = conn.query(q.sql, q.args);
     QStringList out;
     for (int i = 0; i < rs.recordCount(); ++i)
         out << RecordSet::variantText(rs.at(i, u"WhCode")).trimmed();
@@ -81,7 +88,8 @@ void KF_FrmArea::Add_Tree()
 {
     QTreeWidgetItem *root = addRootNode();
     Connection &conn = Session::current().DataConnect();
-    const RecordSet rs = conn.query(kOperatorWarehouses, {operatorCode()});
+    const QueryCondition warehouses = ofOperator(kAreaWarehouses, operatorCode());
+    const RecordSet rs = conn.query(warehouses.sql, warehouses.args);
     for (int i = 0; i < rs.recordCount(); ++i) {
         const QString code = RecordSet::variantText(rs.at(i, u"WhCode")).trimmed();
         addKeyedNode(root, warehouseKey(code), nodeText(code, RecordSet::variantText(rs.at(i, u"WhName")).trimmed()),
@@ -90,7 +98,8 @@ void KF_FrmArea::Add_Tree()
     // The areas of all those warehouses in one reading, each under its
     // warehouse's node as Add_AreaNodes places them. While the window opens,
     // the list that follows shows the same rows.
-    const RecordSet areas = conn.query(kOperatorAreas, {operatorCode()});
+    const QueryCondition areasQuery = ofOperator(kAreas, operatorCode());
+    const RecordSet areas = conn.query(areasQuery.sql, areasQuery.args);
     addAreaNodes(root, areas);
     if (!isLoaded())
         openingAreas_ = areas;
@@ -143,8 +152,10 @@ void KF_FrmArea::LoadRecords()
     // While the window opens, the rows the tree was built from a moment ago.
     if (RecordSet rows = std::exchange(openingAreas_, RecordSet()); rows.fieldCount() > 0)
         fillListFrom(std::move(rows));
-    else
-        fillList(kOperatorAreas, {operatorCode()});
+    else {
+        const QueryCondition q = ofOperator(kAreas, operatorCode());
+        fillList(q.sql, q.args);
+    }
     if (CzxsGrid->Rows() <= CzxsGrid->FixedRows())
         return;
     const int row = RememberedArea.isEmpty() ? -1 : findCodeRow(RememberedArea);
@@ -222,9 +233,10 @@ void KF_FrmArea::LookupHeaderField(int index)
     if (!f || !f->fieldLayout().hasLookup)
         return;
     FieldLookupOptions options;
-    // The warehouse field lists only what it accepts.
+    // The warehouse field lists only what it accepts (the lookup keeps to
+    // his warehouses).
     if (index == 2)
-        options.oneUseQuery = StoredQuery{kOperatorWarehouses, {operatorCode()}};
+        options.oneUseQuery = StoredQuery{kAreaWarehouses, {}};
     f->openLookup(options);
 }
 

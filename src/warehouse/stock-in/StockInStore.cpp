@@ -1,5 +1,7 @@
 #include "warehouse/stock-in/StockInStore.h"
 
+#include "core/OperatorReads.h"
+
 #include "core/AccountOptions.h"
 #include "core/Conversions.h"
 #include "core/DocumentFailure.h"
@@ -138,10 +140,13 @@ std::optional<StockInDraft> StockInStore::load(long long id)
 
 std::optional<long long> StockInStore::findNotice(const QString &number, bool red, bool newReceipt)
 {
-    const QVariant id = conn_.scalar(QStringLiteral("SELECT PurReciptMainId FROM kf_V_PurRecipt WHERE PurReciptNum = ? "
-                                                    "AND BillCode = ? AND Checker <> '' AND (ReceiptFlag = 0 OR ? = 0)") +
-                                         Dialect::limit(1),
-                                     {number.trimmed(), noticeCodeFor(red), newReceipt ? 1 : 0});
+    // A notice of goods for another warehouse than his is none for him.
+    const QVariant id = scalarWithinRange(conn_,
+                                          {QStringLiteral("SELECT PurReciptMainId FROM kf_V_PurRecipt WHERE PurReciptNum = ? "
+                                                          "AND BillCode = ? AND Checker <> '' AND (ReceiptFlag = 0 OR ? = 0)") +
+                                               Dialect::limit(1),
+                                           {number.trimmed(), noticeCodeFor(red), newReceipt ? 1 : 0}},
+                                          ReadRange::of(ctx_.operatorCode, ReadPurpose::Take));
     if (!id.isValid() || id.isNull())
         return std::nullopt;
     return id.toLongLong();
@@ -149,9 +154,11 @@ std::optional<long long> StockInStore::findNotice(const QString &number, bool re
 
 BillOutcome StockInStore::fillFromNotice(long long noticeId, StockInDraft &draft)
 {
-    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM kf_V_PurRecipt WHERE PurReciptMainId = ? "
-                                              "ORDER BY PurReciptSubID"),
-                               {noticeId});
+    RecordSet rs = readWithinRange(conn_,
+                                   {QStringLiteral("SELECT * FROM kf_V_PurRecipt WHERE PurReciptMainId = ? "
+                                                   "ORDER BY PurReciptSubID"),
+                                    {noticeId}},
+                                   ReadRange::of(ctx_.operatorCode, ReadPurpose::Take));
     if (rs.recordCount() == 0)
         return BillOutcome::done();
     // What this receipt took when it was saved is open again for it: its

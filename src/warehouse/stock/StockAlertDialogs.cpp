@@ -178,7 +178,6 @@ ShelfLifeConditions KF_AlertTimeQuery::conditions()
     if (!text(ExpiryTo).isEmpty())
         c.expiryTo = dateOf(text(ExpiryTo));
     readStockCodes(c, Warehouse, MaterialClass, Material);
-    c.operatorCode = Session::current().ctx.Str_OperatorCode;
     c.batch = text(Batch);
     return c;
 }

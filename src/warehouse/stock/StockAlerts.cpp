@@ -1,5 +1,7 @@
 #include "warehouse/stock/StockAlerts.h"
 
+#include "core/OperatorRange.h"
+
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Dialect.h"
@@ -169,9 +171,6 @@ AlertStatement shelfLifeStatement(const Dialect &d, const ShelfLifeConditions &c
     if (!c.whCode.trimmed().isEmpty()) {
         s.sql += QStringLiteral(" AND whcode = ?");
         s.args << c.whCode.trimmed();
-    } else {
-        s.sql += QStringLiteral(" AND whcode IN (SELECT l.whcode FROM gy_whlimit l WHERE l.czybm = ?)");
-        s.args << c.operatorCode.trimmed();
     }
     addClassAndMaterial(d, s, c.classCode, c.material);
     if (!c.batch.trimmed().isEmpty()) {

@@ -55,8 +55,7 @@ AlertCells limitAlertCells(LimitAlertKind kind, const RecordSet &rs, int row, bo
 struct ShelfLifeConditions {
     QDate expiryFrom{};  // invalid: no bound
     QDate expiryTo{};
-    QString whCode{};    // empty: the operator's warehouses
-    QString operatorCode{};
+    QString whCode{};    // empty: every one the read's range holds (the operator's)
     QString classCode{};
     QString material{};
     QString batch{};

@@ -41,8 +41,7 @@ KF_FrmPDDCxtj::KF_FrmPDDCxtj(QWidget *parent)
     : WarehouseListQuery(queryDesign(),
                          {.pages = listQueryPages(DateFrom, Material, AmountFrom, Area),
                           .warehouses = {{Warehouse, Area}},
-                          .rangesOpenAtZero = true,
-                          .warehouseTerm = WarehouseQueryRules::OwnWarehousesOrNone},
+                          .rangesOpenAtZero = true},
                          parent)
 {
 }

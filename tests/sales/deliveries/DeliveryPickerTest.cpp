@@ -4,6 +4,10 @@
 using ly::BillOutcome;
 using ly::DeliveryPicker;
 using ly::PickResult;
+using ly::QueryCondition;
+using ly::ReadPurpose;
+using ly::ReadRange;
+using ly::withinRange;
 
 class DbDeliveryPicker : public InvoiceDbTest {
 protected:
@@ -107,14 +111,19 @@ TEST_F(DbDeliveryPicker, SettlementKindAndDateChooseTheLinesOffered)
     ly::RecordSet rs = conn().query(sql, args);
     ASSERT_EQ(rs.recordCount(), 1);
     EXPECT_EQ(rs.trimmed(u"cusname"), QStringLiteral("深圳华强电子"));
-    // Kept to the codes the operator's new invoice takes, as the lookup of
-    // a salesperson's customers gives them.
-    for (const auto &[taken, rows] : {std::pair{"C001", 1}, std::pair{"C002", 0}}) {
-        const auto [kept, keptArgs] = p.customerLookup(
-            conn().dialect(), ly::QueryCondition{QStringLiteral("SELECT CusCode FROM Gy_Customer WHERE CusCode = ?"),
-                                                 {QString::fromLatin1(taken)}});
-        EXPECT_EQ(conn().query(kept, keptArgs).recordCount(), rows) << taken;
-    }
+    // A salesperson of other customers (outside management) finds C001
+    // neither in the lookup nor by its code typed by hand: its lines are
+    // not read for him.
+    owner().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QStringLiteral("S09")},
+                                                   {QStringLiteral("czymc"), QStringLiteral("S09")},
+                                                   {QStringLiteral("Explain"), QStringLiteral("业务员")}});
+    const ReadRange other = ReadRange::of(QStringLiteral("S09"), ReadPurpose::Take);
+    const QueryCondition lookup = withinRange(QueryCondition{sql, args}, other);
+    EXPECT_EQ(conn().query(lookup.sql, lookup.args).recordCount(), 0);
+    p.load(conn(), QStringLiteral("C001"), {}, true, other);
+    EXPECT_TRUE(p.rows().isEmpty());
+    p.load(conn(), QStringLiteral("C001"), {}, true, ReadRange::of(QStringLiteral("001"), ReadPurpose::Take));
+    EXPECT_EQ(p.rows().size(), 1);
 }
 
 TEST_F(DbDeliveryPicker, OnePickKeepsToOneCurrencyAndRate)

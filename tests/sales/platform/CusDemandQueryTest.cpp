@@ -1,3 +1,4 @@
+#include "core/OperatorReads.h"
 #include "templates/CodeTableTestSupport.h"
 
 #include "sales/platform/Gy_CusDemandQuery.h"
@@ -127,9 +128,14 @@ TEST_F(DbCusDemandQuery, ASalespersonListsHisOwnCustomersQuotationsABuyerEveryon
         d.show();
         const QueryCondition c = d.condition();
         QStringList ids;
-        const RecordSet rs = conn().query(QStringLiteral("SELECT a.QuotationMainId FROM XS_QuotationMain a") +
-                                              whereClause(c) + QStringLiteral(" ORDER BY a.QuotationMainId"),
-                                          c.args);
+        // Read as the list reads it: within the range the dialog keeps to.
+        ReadRange range = sessionRange();
+        range.customersOf = d.customersKeptTo();
+        const RecordSet rs = readWithinRange(conn(),
+                                             {QStringLiteral("SELECT a.QuotationMainId FROM XS_QuotationMain a") +
+                                                  whereClause(c) + QStringLiteral(" ORDER BY a.QuotationMainId"),
+                                              c.args},
+                                             range);
         for (int r = 0; r < rs.recordCount(); ++r)
             ids << rs.text(r, 0).trimmed();
         return ids.join(u',');

@@ -29,8 +29,9 @@ protected:
     void SetUp() override
     {
         SalesAnalysisDbTest::SetUp();
-        owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
-                        {QStringLiteral("001"), QStringLiteral("张经理"), QString(600, u'1')});
+        // Management: the analyses read every customer's lines.
+        owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES (?, ?, ?, ?)"),
+                        {QStringLiteral("001"), QStringLiteral("张经理"), QString(600, u'1'), QStringLiteral("管理层")});
         ui = std::make_unique<ScriptedResponder>();
         session_.env.DataConnect().open(params());
         session_.ctx.Str_OperatorCode = QStringLiteral("001");

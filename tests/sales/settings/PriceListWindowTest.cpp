@@ -464,7 +464,9 @@ TEST_F(DbPriceList, ASalespersonsCustomerCellTakesOnlyWhatItsLookupOffers)
     conn().execute(QStringLiteral("UPDATE Gy_Customer SET PersonCode = 'T01' WHERE CusCode = 'C002'"));
     XS_B_PriceList *w = list();
     query();
-    const int fresh = w->WglrGrid->FixedRows() + 3;
+    // The list holds his customer's one stored price, not another's.
+    ASSERT_EQ(w->cell(w->WglrGrid->FixedRows(), u"002"), QStringLiteral("C002"));
+    const int fresh = w->WglrGrid->FixedRows() + 1;
     QStringList listed;
     chooseInNextLookup(ui(), QString(), listed);
     typeCell(*w, fresh, u"002", QStringLiteral("C"));
@@ -602,7 +604,8 @@ TEST_F(DbPriceList, ARowWhoseCustomerIsNoLongerHisIsNeitherSavedNorDeleted)
     EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM Xs_PriceList WHERE PriceListId = 3")), QStringLiteral("1"));
     typeCell(*w, row, u"009", QStringLiteral("7.5"));
     ui().answer(ResultOk);
-    leaveUp(*w);
+    // Left for the row below: the list shows his rows only, this the first.
+    QTest::keyClick(w->Ydtext, Qt::Key_Down);
     EXPECT_EQ(newMessages(), QStringList{QStringLiteral("此客户编码不存在!")});
     EXPECT_EQ(stored(QStringLiteral("SELECT CapitalUnitTaxPrice FROM Xs_PriceList WHERE PriceListId = 3")).toDouble(), 1.25);
 }

@@ -55,6 +55,8 @@ TEST_F(DbSalesSettingsDesktop, CodeWindowsOpenWithTheirOwnSettings)
 TEST_F(DbSalesSettingsDesktop, ThePriceListOpensWithItsQueryDialog)
 {
     registerPriceListWindows(registry_);
+    // Management: the list shows every customer's prices.
+    owner().execute(QStringLiteral("UPDATE Gy_Czygl SET Explain = '管理层' WHERE czybm = 'T01'"));
     conn().insertRow(QStringLiteral("Gy_Customer"), {{"CusCode", "C001"}, {"CusName", "华强电子"}});
     conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", "M001"}, {"MName", "LM358"}});
     conn().insertRow(QStringLiteral("Xs_PriceList"), {{"PriceListId", 1}, {"CusCode", "C001"}, {"WareCode", "M001"},

@@ -1,3 +1,4 @@
+#include "core/OperatorReads.h"
 #include "warehouse/books/StockJournal.h"
 
 #include "db/Connection.h"
@@ -73,15 +74,19 @@ protected:
 
     static StockJournalConditions all()
     {
-        StockJournalConditions c;
-        c.operatorCode = QStringLiteral("op");
-        return c;
+        return StockJournalConditions{};
+    }
+    // As the journal's window reads it: within the operator's range, a
+    // warehouse chosen being one of his already (its field takes no other).
+    RecordSet asTheWindowReads(const QueryCondition &q, const StockJournalConditions &c)
+    {
+        return c.whCode ? conn().query(q.sql, q.args) : readWithinRange(conn(), q, ReadRange::of(QStringLiteral("op")));
     }
     // "<document number>/<material>" of each row, in the journal's order.
     QStringList rows(const StockJournalConditions &c)
     {
         const QueryCondition q = journalStatements(conn().dialect(), c).rows;
-        const RecordSet rs = conn().query(q.sql, q.args);
+        const RecordSet rs = asTheWindowReads(q, c);
         QStringList out;
         for (int r = 0; r < rs.recordCount(); ++r)
             out << rs.text(r, rs.fieldIndex(u"BillNum")).trimmed() + u'/' + rs.text(r, rs.fieldIndex(u"MNumber")).trimmed();
@@ -126,7 +131,7 @@ TEST_F(DbStockJournal, ConditionsSelectTheirLinesInDocumentOrderWithTheirAmounts
         EXPECT_EQ(rows(c), k.rows);
         // What the totals row adds: the amounts the rows show.
         const QueryCondition q = journalStatements(conn().dialect(), c).rows;
-        const RecordSet rs = conn().query(q.sql, q.args);
+        const RecordSet rs = asTheWindowReads(q, c);
         Decimal receipts, issues;
         for (int r = 0; r < rs.recordCount(); ++r) {
             receipts += rs.dec(r, rs.fieldIndex(u"ReceiptMoney"));
@@ -142,7 +147,7 @@ TEST_F(DbStockJournal, ASideShowsItsPriceAndAmountOnlyWhereItMovesAQuantity)
     StockJournalConditions c = all();
     c.whCode = QStringLiteral("01");
     const QueryCondition q = journalStatements(conn().dialect(), c).rows;
-    const RecordSet rs = conn().query(q.sql, q.args);
+    const RecordSet rs = asTheWindowReads(q, c);
     ASSERT_EQ(rs.recordCount(), 3);
     const auto cells = [&rs](int r) {
         QStringList out;

@@ -27,8 +27,11 @@ protected:
     {
         DbCodeTableTest::SetUp();
         Connection &c = conn();
-        for (const auto &[code, name] : {std::pair{"01", "一号库"}, std::pair{"02", "二号库"}, std::pair{"03", "三号库"}})
+        // The operator holds a right on every one: the report keeps to his.
+        for (const auto &[code, name] : {std::pair{"01", "一号库"}, std::pair{"02", "二号库"}, std::pair{"03", "三号库"}}) {
             c.insertRow(QStringLiteral("gy_warehouse"), {{"WhCode", code}, {"WhName", name}});
+            c.insertRow(QStringLiteral("gy_whlimit"), {{"czybm", "T01"}, {"whcode", code}});
+        }
         for (const char *m : {"A", "B", "C", "D"})
             c.insertRow(QStringLiteral("gy_material"), {{"MNumber", m}, {"MName", QStringLiteral("料") + m}});
         costing("01", 3, "A", 10, 5, 3);

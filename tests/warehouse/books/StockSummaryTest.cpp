@@ -162,8 +162,13 @@ protected:
                                                      {"zzrq", first.addMonths(1).addDays(-1)},
                                                      {"BeginFlag", p == 1 ? 1 : 0}, {"kfjzbz", p == 1 ? 1 : 0}});
         }
-        for (const char *wh : {"01", "02"})
+        // The operator holds a right on both: the summaries keep to his.
+        session_.ctx.Str_OperatorCode = QStringLiteral("K01");
+        owner().insertRow(QStringLiteral("Gy_Czygl"), {{"czybm", "K01"}, {"czymc", "库管"}});
+        for (const char *wh : {"01", "02"}) {
             c.insertRow(QStringLiteral("gy_warehouse"), {{"WhCode", wh}, {"WhName", QStringLiteral("仓库") + wh}});
+            c.insertRow(QStringLiteral("gy_whlimit"), {{"czybm", "K01"}, {"whcode", wh}});
+        }
         for (const char *k : {"0102", "0201"})
             c.insertRow(QStringLiteral("Kf_InvSort"), {{"InvSortCode", k}, {"InvSortName", QStringLiteral("类") + k}});
         for (const char *m : {"M1", "M2", "M3"})
@@ -542,6 +547,8 @@ TEST_F(DbStockSummaryDialog, DailyDialogNeedsADayWhosePreviousDayHasAPeriod)
 
 TEST_F(DbStockSummaryDialog, TheWindowKeepsTheConditionsOfItsRunForRefresh)
 {
+    // Both warehouses his: the run without one reads them both.
+    conn().insertRow(QStringLiteral("gy_whlimit"), {{"czybm", "demo"}, {"whcode", "02"}});
     WindowRegistry registry;
     registerStockSummaryWindows(registry);
     WindowRegistryScope scope(registry);

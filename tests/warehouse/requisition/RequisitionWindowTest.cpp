@@ -1,3 +1,4 @@
+#include "core/OperatorReads.h"
 #include "warehouse/requisition/RequisitionFixture.h"
 #include "support/OperatorRights.h"
 #include "support/DocumentLayoutCheck.h"
@@ -165,9 +166,12 @@ TEST_F(DbRequisitionWindow, ListConditionsAndDelete)
         set();
         const QueryCondition c = dialog.condition();
         QList<long long> out;
-        const RecordSet rs = conn().query(QStringLiteral("SELECT a.IssueMainId FROM KF_V_IssueApply a") + whereClause(c) +
-                                              QStringLiteral(" ORDER BY a.IssueMainId, a.IssueSubId"),
-                                          c.args);
+        // Read as the list reads it, within the operator's range.
+        const RecordSet rs = readWithinRange(conn(),
+                                             {QStringLiteral("SELECT a.IssueMainId FROM KF_V_IssueApply a") + whereClause(c) +
+                                                  QStringLiteral(" ORDER BY a.IssueMainId, a.IssueSubId"),
+                                              c.args},
+                                             sessionRange());
         for (int r = 0; r < rs.recordCount(); ++r)
             out << rs.toInt64(r, 0);
         return out;

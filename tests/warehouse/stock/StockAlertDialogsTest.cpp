@@ -86,5 +86,4 @@ TEST_F(DbStockAlertDialogs, StockAgeNeedsItsDateAndShelfLifeItsOrder)
     set(time, KF_AlertTimeQuery::ExpiryTo, "");
     EXPECT_TRUE(time.CheckQueryRanges());
     EXPECT_EQ(time.conditions().expiryFrom, QDate(2024, 5, 2));
-    EXPECT_EQ(time.conditions().operatorCode, "T01");
 }

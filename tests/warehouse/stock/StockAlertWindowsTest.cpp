@@ -25,6 +25,8 @@ protected:
         registerStockAlertWindows(registry_);
         registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
         conn().insertRow(QStringLiteral("gy_warehouse"), {{"WhCode", "01"}, {"WhName", "一号库"}});
+        // The alerts keep to the operator's warehouses.
+        conn().insertRow(QStringLiteral("gy_whlimit"), {{"czybm", "T01"}, {"whcode", "01"}});
         conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", "A"}, {"MName", "料A"}, {"HighStorage", 100},
                                                          {"safequan", 10}, {"NowStorage", 130}});
         conn().insertRow(QStringLiteral("Kf_NowQuan"), {{"WhCode", "01"}, {"MNumber", "A"}, {"MArea", ""},

@@ -1,3 +1,4 @@
+#include "core/OperatorReads.h"
 #include "warehouse/stock/StockAlerts.h"
 
 #include "db/Connection.h"
@@ -78,6 +79,11 @@ protected:
                                                           {"WhCode", wh}, {"MNumber", m}, {"BatchNum", batch}});
     }
     RecordSet run(const AlertStatement &s) { return conn().query(s.sql, s.args); }
+    // As the alert windows read it: within the operator's range.
+    RecordSet runAsOperator(const AlertStatement &s)
+    {
+        return readWithinRange(conn(), {s.sql, s.args}, ReadRange::of(QStringLiteral("op")));
+    }
 };
 
 TEST_F(DbStockAlerts, LimitAlertsShowTheExamplesCompanyWideAndPerWarehouse)
@@ -138,8 +144,8 @@ TEST_F(DbStockAlerts, ShelfLifeCountsDaysFromTheBusinessDateWithinTheOperatorsWa
     document(2, "1201", "02", QDate(2024, 5, 1), "R2");
     receipt(2, 1, "C", "8", "OTHER", kBusiness, "02");
 
-    ShelfLifeConditions c{.operatorCode = "op"};
-    const RecordSet rs = run(shelfLifeStatement(conn().dialect(), c));
+    ShelfLifeConditions c;
+    const RecordSet rs = runAsOperator(shelfLifeStatement(conn().dialect(), c));
     ASSERT_EQ(rs.recordCount(), 3); // warehouse 02 is not the operator's
     QHash<QString, QStringList> byBatch;
     for (int r = 0; r < rs.recordCount(); ++r) {
@@ -152,7 +158,7 @@ TEST_F(DbStockAlerts, ShelfLifeCountsDaysFromTheBusinessDateWithinTheOperatorsWa
 
     c.expiryFrom = kBusiness;
     c.expiryTo = kBusiness;
-    EXPECT_EQ(run(shelfLifeStatement(conn().dialect(), c)).recordCount(), 1);
+    EXPECT_EQ(runAsOperator(shelfLifeStatement(conn().dialect(), c)).recordCount(), 1);
     EXPECT_EQ(run(shelfLifeStatement(conn().dialect(), {.whCode = "02", .batch = "OTHER"})).recordCount(), 1);
 }
 
