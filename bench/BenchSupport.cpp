@@ -3,21 +3,28 @@
 #include "core/Rights.h"
 #include "db/Admin.h"
 #include "db/Catalog.h"
+#include "db/DbError.h"
 #include "db/Dialect.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace ly::bench {
 
@@ -201,6 +208,88 @@ void keepCommits(Pairs &p, std::optional<std::size_t> step = std::nullopt, std::
     p.aWrote = p.aWrote || wrote;
 }
 
+// The account set the admin code makes, made once per server of the run
+// and dropped at its end: every benchmark's set is a copy of it (a file
+// copied on SQLite, a database made with it as template on PostgreSQL),
+// which is what a set made anew would be, in a fraction of the time.
+struct PristineSet {
+    InstallSettings settings;
+    QString database;
+};
+
+std::map<QString, PristineSet> &pristineSets()
+{
+    static std::map<QString, PristineSet> sets;
+    return sets;
+}
+
+void dropPristineSets()
+{
+    if (checkRun())
+        pristineSets().clear(); // the server goes whole at the run's end
+    for (const auto &[key, p] : pristineSets()) {
+        try {
+            Admin(p.settings, p.settings.defaultServer).dropDatabase(p.database);
+        } catch (...) {
+        }
+    }
+    pristineSets().clear();
+}
+
+const PristineSet &pristineSet(const InstallSettings &s)
+{
+    const QString key = QString::number(int(s.engine)) + u'@' + s.defaultServer;
+    if (const auto it = pristineSets().find(key); it != pristineSets().end())
+        return it->second;
+    PristineSet p{s, s.engine == Engine::SQLite ? QStringLiteral("pristine") : pgDatabaseName(QStringLiteral("pristine"))};
+    {
+        Admin admin(s, s.defaultServer);
+        admin.setProgress([](const QString &) {});
+        if (admin.databaseExists(p.database))
+            admin.dropDatabase(p.database);
+        admin.createEmptyDatabase(p.database);
+        admin.upgradeDatabase(p.database, Catalog::accountSet(), false);
+    } // its connections closed: a template takes no other session
+    if (pristineSets().empty())
+        qAddPostRoutine(dropPristineSets);
+    return pristineSets().emplace(key, std::move(p)).first->second;
+}
+
+// A fresh account set `database` on the server of `s`, as a copy of the
+// pristine one.
+void copyPristineSet(const InstallSettings &s, const QString &database)
+{
+    const PristineSet &p = pristineSet(s);
+    Admin admin(s, s.defaultServer);
+    if (admin.databaseExists(database))
+        admin.dropDatabase(database);
+    if (s.engine == Engine::SQLite) {
+        const QString from = admin.params(p.database, true).sqliteFile();
+        const QString to = admin.params(database, true).sqliteFile();
+        for (const char *suffix : {"", "-wal"}) {
+            const QString part = from + QLatin1String(suffix);
+            if (QFileInfo::exists(part) && !QFile::copy(part, to + QLatin1String(suffix)))
+                throw std::runtime_error("the pristine account set could not be copied");
+        }
+        return;
+    }
+    Connection server;
+    server.open(maintenance(admin.params(p.database, true)));
+    // A session that just left the template may still be ending on the
+    // server (SQLSTATE 55006, object in use): a moment later it is gone.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            // Names of the benchmarks' own making (pgDatabaseName), not of data.
+            server.executeDirect(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(database, p.database));
+            return;
+        } catch (const DbError &e) {
+            if (attempt >= 100 || e.nativeCode() != QStringLiteral("55006"))
+                throw;
+            QThread::msleep(50);
+        }
+    }
+}
+
 } // namespace
 
 const char *engineTitle(Engine engine)
@@ -290,7 +379,8 @@ Session *BenchAccountSets::durableSession()
         return nullptr;
     s.ownerUser = s.user = qEnvironmentVariable("LANYUE_TEST_PG_OWNER");
     s.ownerPassword = s.password = qEnvironmentVariable("LANYUE_BENCH_DURABLE_PG_OWNER_PASSWORD");
-    t.database = pgDatabaseName(name_);
+    // Its own name, so that a check run may keep it on the engine's server.
+    t.database = pgDatabaseName(name_ + QStringLiteral("_durable"));
     return make(t, "the durable PostgreSQL");
 }
 
@@ -298,20 +388,26 @@ Session *BenchAccountSets::make(Target &t, const char *title)
 {
     const InstallSettings &s = t.settings;
     try {
-        Admin admin(s, s.defaultServer);
-        admin.setProgress([](const QString &) {});
-        if (admin.databaseExists(t.database))
-            admin.dropDatabase(t.database);
-        admin.createEmptyDatabase(t.database);
-        admin.upgradeDatabase(t.database, Catalog::accountSet(), false);
+        copyPristineSet(s, t.database);
         t.session = std::make_unique<Session>();
-        t.session->DataConnect().open(admin.params(t.database, true));
+        t.session->DataConnect().open(Admin(s, s.defaultServer).params(t.database, true));
         prepare_(*t.session);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s benchmark on %s skipped: %s\n", what_.c_str(), title, e.what());
+        keepFailure(what_ + " benchmark on " + title, e.what());
         t.session.reset();
     }
     return t.session.get();
+}
+
+void grantOperatorRange(Connection &c, const QString &operatorCode)
+{
+    c.execute(QStringLiteral("INSERT INTO gy_whlimit (czybm, whcode) SELECT ?, w.WhCode FROM gy_warehouse w WHERE NOT "
+                             "EXISTS (SELECT 1 FROM gy_whlimit l WHERE l.czybm = ? AND l.whcode = w.WhCode)"),
+              {operatorCode, operatorCode});
+    if (c.execute(QStringLiteral("UPDATE Gy_Czygl SET Explain = ? WHERE czybm = ?"),
+                  {QStringLiteral("管理层"), operatorCode}) != 1)
+        throw std::runtime_error("the fixture's operator has no row");
 }
 
 void BenchAccountSets::close()
@@ -320,7 +416,9 @@ void BenchAccountSets::close()
         if (t.session)
             t.session->DataConnect().close();
         t.session.reset();
-        if (t.settings.engine == Engine::PostgreSQL && !t.database.isEmpty()) {
+        // A check run's server goes whole at its end: each drop would only
+        // wait for the server to forget the set.
+        if (t.settings.engine == Engine::PostgreSQL && !t.database.isEmpty() && !checkRun()) {
             try {
                 Admin(t.settings, t.settings.defaultServer).dropDatabase(t.database);
             } catch (...) {
@@ -398,6 +496,10 @@ void takePairRounds(const std::function<void()> &round, const std::vector<Pairs 
     const auto allSettled = [&] {
         return std::all_of(figures.begin(), figures.end(), [&](const Pairs *p) { return settled(*p, plan.settledWithin); });
     };
+    if (checkRun()) {
+        round();
+        return;
+    }
     QElapsedTimer wall;
     wall.start();
     int next = plan.minPairs; // the figures are judged at growing counts, not after every pair
@@ -559,10 +661,71 @@ void printStatements(const Statements &counts, const char *word, int manyLines)
 void registerAlternated(const std::string &what, AlternatedBench bench)
 {
     for (const EngineName &e : kEngines)
-        benchmark::RegisterBenchmark(benchName(what, "alternated", e.name).c_str(), bench, e.engine,
-                                     std::string(e.name))
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
+        registerAlternated(what, bench, e);
+}
+
+void registerAlternated(const std::string &what, AlternatedBench bench, const EngineName &engine)
+{
+    benchmark::RegisterBenchmark(benchName(what, "alternated", engine.name).c_str(),
+                                 [bench, engine](benchmark::State &state) {
+                                     runGuarded(state, [&] { bench(state, engine.engine, engine.name); });
+                                 })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+}
+
+void runGuarded(benchmark::State &state, const std::function<void()> &bench)
+{
+    try {
+        bench();
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    } catch (...) {
+        state.SkipWithError("an exception of no known kind");
+    }
+}
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> &failures()
+{
+    static std::vector<std::pair<std::string, std::string>> kept;
+    return kept;
+}
+
+} // namespace
+
+bool checkRun()
+{
+    static const bool check = qEnvironmentVariable("LANYUE_BENCH_CHECK") == QStringLiteral("1");
+    return check;
+}
+
+int sized(int full, int check) { return checkRun() ? check : full; }
+
+void keepFailure(const std::string &what, const std::string &why) { failures().emplace_back(what, why); }
+
+FailureKeepingReporter::FailureKeepingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+void FailureKeepingReporter::ReportRuns(const std::vector<Run> &reports)
+{
+    ConsoleReporter::ReportRuns(reports);
+    for (const Run &r : reports)
+        if (r.error_occurred && r.error_message != kEngineNotAvailable)
+            keepFailure(r.benchmark_name(), r.error_message);
+}
+
+std::size_t printFailures()
+{
+    const auto &kept = failures();
+    if (kept.empty())
+        return 0;
+    std::fflush(stdout);
+    for (const auto &[what, why] : kept)
+        std::printf("failed %s: %s\n", what.c_str(), why.c_str());
+    std::printf("%zu benchmark%s failed\n", kept.size(), kept.size() == 1 ? "" : "s");
+    std::fflush(stdout);
+    return kept.size();
 }
 
 double timed(const std::function<void()> &run)
@@ -605,7 +768,7 @@ void countAction(Statements &counts, Connection &c, const std::string &action, c
 {
     const unsigned long long before = c.statementCount();
     if (!run())
-        std::fprintf(stderr, "%s on %s failed\n", action.c_str(), engine);
+        throw std::runtime_error(action + " on " + engine + " failed");
     StatementCounts &n = counts[action + " " + engine];
     (many ? n.many : n.few) = c.statementCount() - before;
 }
@@ -733,7 +896,8 @@ QString bareOpenPeriod(const Connection &c, const QString &table, const QString 
 
 void registerDurable(const std::string &what, DurableBench bench)
 {
-    benchmark::RegisterBenchmark(benchName(what, "alternated", "durable").c_str(), bench)
+    benchmark::RegisterBenchmark(benchName(what, "alternated", "durable").c_str(),
+                                 [bench](benchmark::State &state) { runGuarded(state, [&] { bench(state); }); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
 }

@@ -74,8 +74,9 @@ public:
         Session *s = session(engine);
         return s ? &s->DataConnect() : nullptr;
     }
-    // Closes the connections and drops the PostgreSQL database. Call it while
-    // Qt's SQL drivers are still loaded (a post routine of the application).
+    // Closes the connections and drops the PostgreSQL database (not in a check
+    // run, whose server goes whole). Call it while Qt's SQL drivers are still
+    // loaded (a post routine of the application).
     void close();
 
 private:
@@ -92,12 +93,21 @@ private:
     std::map<int, Target> targets_;
 };
 
+// What every action asks of operator `operatorCode` (his Gy_Czygl row made)
+// besides his function rights, granted: a right on every warehouse the set
+// holds now (those he holds stay) and management's standing
+// (Gy_Czygl.Explain "管理层"), which takes every customer. A fixture calls it
+// once its warehouses are made.
+void grantOperatorRange(Connection &c, const QString &operatorCode = QStringLiteral("001"));
+
 // Whether the engine's database is there; when not, the benchmark is skipped
-// as "engine not available".
+// as "engine not available" (a fixture that failed is kept as a failure
+// where it failed).
+inline constexpr const char *kEngineNotAvailable = "engine not available";
 inline bool engineAvailable(benchmark::State &state, bool available)
 {
     if (!available)
-        state.SkipWithError("engine not available");
+        state.SkipWithError(kEngineNotAvailable);
     return available;
 }
 
@@ -207,9 +217,46 @@ std::string targetText(double target);
 
 // Registers one benchmark per engine, "<what>/alternated/<engine>" (blanks
 // as '-'), run once in milliseconds: it takes the pairs of its ratios itself
-// (takePairs and its kin) and keeps them with keepPair.
+// (takePairs and its kin) and keeps them with keepPair. What it throws (sides
+// that leave different rows among it) ends that benchmark as an error, and
+// the run goes on to the next.
 using AlternatedBench = void (*)(benchmark::State &, Engine, std::string engine);
 void registerAlternated(const std::string &what, AlternatedBench bench);
+// The same on one engine.
+void registerAlternated(const std::string &what, AlternatedBench bench, const EngineName &engine);
+
+// Runs `bench` and, when it throws, ends the benchmark with the exception's
+// text as its error.
+void runGuarded(benchmark::State &state, const std::function<void()> &bench);
+
+// --- a check run and the failures ----------------------------------------
+//
+// A check run (LANYUE_BENCH_CHECK=1, as `scripts/bench.sh --check` runs it)
+// takes one pair for every figure instead of enough to settle it, on the
+// fixtures' smallest sizes: each benchmark's two sides run once and are held
+// to the same answer (rows, counts) as in a full run, so that a change that
+// breaks a benchmark is found in minutes. Its figures measure nothing.
+bool checkRun();
+// A fixture's size: `full`, or `check` in a check run. Known before main
+// (the environment tells), so a size may be a constant of the file.
+int sized(int full, int check);
+
+// A benchmark that could not run though its engine was there (its fixture
+// failed), kept with the runs that ended in an error.
+void keepFailure(const std::string &what, const std::string &why);
+
+// Shows the runs as the console does (in colour on a terminal only) and
+// keeps each one that ended in an error, but for an engine not available
+// (no server was named).
+class FailureKeepingReporter : public benchmark::ConsoleReporter {
+public:
+    FailureKeepingReporter();
+    void ReportRuns(const std::vector<Run> &reports) override;
+};
+
+// Prints "failed <benchmark>: <why>" for each failure kept and then
+// "N benchmarks failed" (nothing when none did); returns N.
+std::size_t printFailures();
 
 // The seconds a function takes: a measured part. On SQLite it also keeps
 // what the part spent committing (from the moment the engine begins a commit
@@ -302,7 +349,7 @@ void printStatements(const Statements &counts, const char *word, int manyLines =
 
 // Runs one action and keeps the statements it sent on the connection under
 // "<action> <engine>", as the count of a 10-line (`many` false) or of a
-// 300-line document. An action that answers false is told on stderr.
+// 300-line document. An action that answers false throws, naming it.
 void countAction(Statements &counts, Connection &c, const std::string &action, const char *engine, bool many,
                  const std::function<bool()> &run);
 

@@ -232,11 +232,7 @@ struct ListRegistrar {
     ListRegistrar()
     {
         qAddPostRoutine(printListRatios);
-        for (const bench::EngineName &eng : bench::kEngines)
-            benchmark::RegisterBenchmark(bench::benchName("contract list", "alternated", eng.name).c_str(),
-                                         BM_ContractList, eng.engine, std::string(eng.name))
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+        bench::registerAlternated("contract list", BM_ContractList);
     }
 };
 

@@ -247,11 +247,7 @@ struct CustomerRegistrar {
     CustomerRegistrar()
     {
         qAddPostRoutine(printCustomerRatios);
-        for (const bench::EngineName &eng : bench::kEngines)
-            benchmark::RegisterBenchmark(bench::benchName("customer save50k", "alternated", eng.name).c_str(),
-                                         BM_CustomerSave, eng.engine, std::string(eng.name))
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+        bench::registerAlternated("customer save50k", BM_CustomerSave);
     }
 };
 

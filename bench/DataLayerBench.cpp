@@ -72,6 +72,7 @@ Target makeTarget(ly::Engine engine)
         t.available = true;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "PostgreSQL benchmarks skipped: %s\n", e.what());
+        bench::keepFailure("the data layer's benchmarks on PostgreSQL", e.what());
     }
     return t;
 }
@@ -220,10 +221,16 @@ struct Registrar {
         for (const bench::EngineName &eng : bench::kEngines) {
             const ly::Engine e = eng.engine;
             const std::string n = eng.name;
-            benchmark::RegisterBenchmark(("fetch100k/alternated/" + n).c_str(), BM_Fetch, e)
+            benchmark::RegisterBenchmark(("fetch100k/alternated/" + n).c_str(),
+                                         [e](benchmark::State &state) {
+                                             bench::runGuarded(state, [&] { BM_Fetch(state, e); });
+                                         })
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("insert10k/alternated/" + n).c_str(), BM_Insert, e, n)
+            benchmark::RegisterBenchmark(("insert10k/alternated/" + n).c_str(),
+                                         [e, n](benchmark::State &state) {
+                                             bench::runGuarded(state, [&] { BM_Insert(state, e, n); });
+                                         })
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
         }
@@ -231,11 +238,11 @@ struct Registrar {
 };
 
 // Prints layer/bare ratios after the runs.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::FailureKeepingReporter {
 public:
     void Finalize() override
     {
-        ConsoleReporter::Finalize();
+        FailureKeepingReporter::Finalize();
         for (const auto &[engine, t] : fetchTimes())
             bench::printRatioLine("fetch100k " + engine, "layer/bare", bench::targetText(kFetchTarget), t);
         for (const auto &[engine, t] : insertTimes())
@@ -245,19 +252,23 @@ public:
 
 } // namespace
 
+// Exits 1 when a benchmark failed (each is named at the end, after the
+// ratio lines, with their count), 0 otherwise.
 int main(int argc, char **argv)
 {
     // Widgets for the grid benchmark (offscreen unless a platform is set).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Registrar reg;
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    connections().clear();
-    if (target(ly::Engine::PostgreSQL).available)
-        bench::dropScratchDatabase(target(ly::Engine::PostgreSQL).params);
-    return 0;
+    {
+        QApplication app(argc, argv);
+        Registrar reg;
+        benchmark::Initialize(&argc, argv);
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        benchmark::Shutdown();
+        connections().clear();
+        if (target(ly::Engine::PostgreSQL).available)
+            bench::dropScratchDatabase(target(ly::Engine::PostgreSQL).params);
+    } // the application's end runs the benchmarks' post routines: their ratio lines
+    return bench::printFailures() == 0 ? 0 : 1;
 }

@@ -61,6 +61,7 @@ void fill(ly::Session &s)
     s.ctx.Dat_BusinessDate = kDate;
     c.execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
               {QStringLiteral("001"), QStringLiteral("张经理"), QString(2000, u'1')});
+    bench::grantOperatorRange(c);
     ly::ensureAccountingCalendar(c, 2026);
     c.insertRow(QStringLiteral("Gy_Customer"),
                 {{QStringLiteral("CusCode"), QStringLiteral("C001")}, {QStringLiteral("CusName"), QStringLiteral("客户")}});
@@ -381,7 +382,8 @@ void countStatements(ly::Connection &c, ly::DeliveryStore &store, const ly::Deli
             const ly::BillOutcome o = run();
             const unsigned long long sent = c.statementCount() - before;
             if (!o)
-                std::fprintf(stderr, "delivery %s on %s failed: %s\n", action, engine, o.message.toUtf8().constData());
+                throw std::runtime_error(std::string("delivery ") + action + " on " + engine +
+                                         " failed: " + o.message.toStdString());
             bench::StatementCounts &n = deliveryStatements()[std::string(action) + " " + engine];
             (lines == kLines ? n.many : n.few) = sent;
         };

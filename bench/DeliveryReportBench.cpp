@@ -43,7 +43,7 @@ namespace {
 
 namespace bench = ly::bench;
 
-constexpr int kDeliveries = 200000;
+const int kDeliveries = bench::sized(200000, 2000);
 constexpr int kLinesPerDelivery = 5;
 constexpr int kCustomers = 200;
 

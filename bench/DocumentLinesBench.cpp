@@ -147,7 +147,6 @@ void fill(ly::Session &s)
     s.params.Int_PriceDecimals = 2;
     s.params.Int_AmountDecimals = 2;
     bench::startStockAccountSet(c, QStringLiteral("成品库"));
-    c.insertRow(QStringLiteral("gy_whlimit"), {{QStringLiteral("czybm"), QStringLiteral("001")}, {QStringLiteral("whcode"), kWarehouse}});
     c.insertRow(QStringLiteral("Gy_Customer"), {{QStringLiteral("CusCode"), QStringLiteral("C1")},
                                                 {QStringLiteral("CusName"), QStringLiteral("深圳华强电子")}});
     c.insertRow(QStringLiteral("Gy_Supplier"), {{QStringLiteral("SupplierCode"), QStringLiteral("S1")},

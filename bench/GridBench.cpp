@@ -90,6 +90,7 @@ ly::Connection *gridConnection(ly::Engine engine)
                             .replace(QStringLiteral("%%"), QStringLiteral("%")));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "grid benchmark on %s skipped: %s\n", bench::engineTitle(engine), e.what());
+        bench::keepFailure(std::string("grid benchmark on ") + bench::engineTitle(engine), e.what());
         t.conn.reset();
         bench::dropScratchDatabase(t.params);
     }

@@ -748,8 +748,8 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
 
 // --- the cash sale's audit among 1,000,000 delivery lines ---------------------
 
-constexpr int kDeliveries = 250000;
-constexpr long long kInvoiced = 125000; // the delivery the cash invoice draws on
+const int kDeliveries = bench::sized(250000, 2500);
+const long long kInvoiced = kDeliveries / 2; // the delivery the cash invoice draws on
 const char *const kCashAudit = "history cash-invoice-audit";
 
 bench::Times &cashTimes()
@@ -766,6 +766,7 @@ void fillCash(ly::Session &s)
     const bool pg = c.engine() == ly::Engine::PostgreSQL;
     c.execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
               {QStringLiteral("001"), QStringLiteral("张经理"), QString(2000, u'1')});
+    bench::grantOperatorRange(c);
     ly::ensureAccountingCalendar(c, 2026);
     ly::ensureStandardCurrency(c);
     QSqlQuery q(c.rawDatabase());

@@ -120,10 +120,6 @@ private:
 
 void BM_LoginWhileGuessing(benchmark::State &state, ly::Engine e, std::string engine)
 {
-    if (e != ly::Engine::PostgreSQL) {
-        state.SkipWithError("the throttle is the shared server's");
-        return;
-    }
     ly::Session *s = loginSets().session(e);
     if (!bench::engineAvailable(state, s))
         return;
@@ -158,7 +154,8 @@ struct LoginRegistrar {
     LoginRegistrar()
     {
         qAddPostRoutine(printLoginRatios);
-        bench::registerAlternated("login while5guess", BM_LoginWhileGuessing);
+        // The throttle is the shared server's.
+        bench::registerAlternated("login while5guess", BM_LoginWhileGuessing, {ly::Engine::PostgreSQL, "postgresql"});
     }
 };
 

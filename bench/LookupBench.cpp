@@ -49,7 +49,7 @@ namespace {
 
 namespace bench = ly::bench;
 
-constexpr int kMaterials = 600000;
+const int kMaterials = bench::sized(600000, 60000);
 constexpr int kShownRows = 25; // what the lookup's grid shows at once
 
 // The lookup of a material cell, as installed (Xs_CZ_Material).
@@ -379,7 +379,7 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
         // F2 with a whole code typed, deep in the list: the row handed back
         // from one probe of the key's index.
         {
-            const QString code = QStringLiteral("M0450000");
+            const QString code = QStringLiteral("M%1").arg(kMaterials / 4 * 3, 7, 10, QLatin1Char('0'));
             const auto ours = [&] {
                 QElapsedTimer t;
                 t.start();
@@ -602,11 +602,7 @@ struct Registrar {
     Registrar()
     {
         qAddPostRoutine(printResults);
-        for (const bench::EngineName &eng : bench::kEngines)
-            benchmark::RegisterBenchmark(bench::benchName("lookup-open", "alternated", eng.name).c_str(), BM_LookupOpen,
-                                         eng.engine, std::string(eng.name))
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+        bench::registerAlternated("lookup-open", BM_LookupOpen);
     }
 };
 const Registrar registrar;

@@ -41,7 +41,8 @@ namespace {
 
 namespace bench = ly::bench;
 
-constexpr int kMaterials = 600000;
+const int kMaterials = bench::sized(600000, 60000);
+const int kNames = kMaterials / 3; // three materials a name
 
 std::map<std::string, std::string> &materialNotes()
 {
@@ -85,23 +86,23 @@ void fill(ly::Connection &c)
         }
         t.commit();
     }
-    // Material n: code M0000001.., name PN<n mod 200000> (three materials a
+    // Material n: code M0000001.., name PN<n mod kNames> (three materials a
     // name), model P<n mod 7>, a leaf class of each tree.
     const QString cols = QStringLiteral(
         "INSERT INTO gy_material (MNumber, MName, model, caizhi, fengzhuang, baozhuang, invsortcode, pursortcode, "
         "primaryunitname, cess, consultprice, planprice, issale, ispurchase) ");
     const QString select = pg
-        ? QStringLiteral("SELECT 'M' || lpad(n::text, 7, '0'), 'PN' || (n % 200000), 'P' || (n % 7), '', "
+        ? QStringLiteral("SELECT 'M' || lpad(n::text, 7, '0'), 'PN' || (n % NAMES), 'P' || (n % 7), '', "
                          "'贴片元件' || n, 'BRAND' || (n % 50), lpad((1 + n % 20)::text, 2, '0') || "
                          "lpad((1 + (n / 20) % 9)::text, 2, '0'), lpad((1 + n % 20)::text, 2, '0') || "
                          "lpad((1 + (n / 20) % 9)::text, 2, '0'), '个', 13, (n % 100) / 10.0, 0, 1, 1 "
                          "FROM generate_series(1, %1) n")
         : QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < %1) "
-                         "SELECT 'M' || printf('%07d', n), 'PN' || (n % 200000), 'P' || (n % 7), '', "
+                         "SELECT 'M' || printf('%07d', n), 'PN' || (n % NAMES), 'P' || (n % 7), '', "
                          "'贴片元件' || n, 'BRAND' || (n % 50), printf('%02d%02d', 1 + n % 20, 1 + (n / 20) % 9), "
                          "printf('%02d%02d', 1 + n % 20, 1 + (n / 20) % 9), '个', 13, (n % 100) / 10.0, 0, 1, 1 FROM s");
     c.beginTrans();
-    c.executeDirect(cols + select.arg(kMaterials));
+    c.executeDirect(cols + QString(select).replace(QStringLiteral("NAMES"), QString::number(kNames)).arg(kMaterials));
     c.commitTrans();
     // A settled database, as the engine's own maintenance leaves it: on
     // PostgreSQL the visibility map set, so that a count can read an index
@@ -248,7 +249,7 @@ void BM_Material(benchmark::State &state, ly::Engine e, std::string engine)
             ly::MaterialFinder finder(c);
             long long n = 1;
             auto bare = [&] {
-                n = (n * 7919) % 199999 + 1;
+                n = (n * 7919) % (kNames - 1) + 1;
                 QElapsedTimer t;
                 t.start();
                 q.addBindValue(kind == Kind::Code ? codeOf(n) : QStringLiteral("PN%1").arg(n));
@@ -259,7 +260,7 @@ void BM_Material(benchmark::State &state, ly::Engine e, std::string engine)
                 return seconds(t);
             };
             auto layer = [&] {
-                n = (n * 7919) % 199999 + 1;
+                n = (n * 7919) % (kNames - 1) + 1;
                 QElapsedTimer t;
                 t.start();
                 std::optional<ly::MaterialRecord> m;
@@ -352,11 +353,7 @@ struct MaterialRegistrar {
     MaterialRegistrar()
     {
         qAddPostRoutine(printMaterialRatios);
-        for (const bench::EngineName &eng : bench::kEngines)
-            benchmark::RegisterBenchmark(bench::benchName("material", "alternated", eng.name).c_str(), BM_Material,
-                                         eng.engine, std::string(eng.name))
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+        bench::registerAlternated("material", BM_Material);
     }
 };
 

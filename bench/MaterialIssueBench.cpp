@@ -410,11 +410,7 @@ struct MaterialIssueRegistrar {
     MaterialIssueRegistrar()
     {
         qAddPostRoutine(printIssueRatios);
-        for (const bench::EngineName &eng : bench::kEngines)
-            benchmark::RegisterBenchmark(bench::benchName("material issue 300", "alternated", eng.name).c_str(),
-                                         BM_MaterialIssue, eng.engine, std::string(eng.name))
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+        bench::registerAlternated("material issue 300", BM_MaterialIssue);
     }
 };
 

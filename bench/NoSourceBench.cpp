@@ -311,11 +311,7 @@ struct NoSourceRegistrar {
     NoSourceRegistrar()
     {
         qAddPostRoutine(printNoSourceRatios);
-        for (const bench::EngineName &eng : bench::kEngines)
-            benchmark::RegisterBenchmark(bench::benchName("other receipt 200", "alternated", eng.name).c_str(),
-                                         BM_NoSource, eng.engine, std::string(eng.name))
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+        bench::registerAlternated("other receipt 200", BM_NoSource);
     }
 };
 

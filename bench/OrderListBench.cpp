@@ -144,11 +144,7 @@ struct ListRegistrar {
     ListRegistrar()
     {
         qAddPostRoutine(printListRatios);
-        for (const bench::EngineName &eng : bench::kEngines)
-            benchmark::RegisterBenchmark(bench::benchName("order listfill", "alternated", eng.name).c_str(), BM_ListFill,
-                                         eng.engine, std::string(eng.name))
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+        bench::registerAlternated("order listfill", BM_ListFill);
     }
 };
 

@@ -27,9 +27,9 @@ namespace {
 
 namespace bench = ly::bench;
 
-constexpr int kInvoices = 100000;
+const int kInvoices = bench::sized(100000, 1000);
 constexpr int kLines = 10;
-constexpr int kSuppliers = 1000;
+const int kSuppliers = bench::sized(1000, 100);
 constexpr int kPerSupplier = 50;
 
 void run(QSqlQuery &q, const QString &sql)

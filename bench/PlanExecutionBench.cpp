@@ -27,11 +27,12 @@ namespace {
 
 namespace bench = ly::bench;
 
-constexpr int kInvoices = 250000;
+const int kInvoices = bench::sized(250000, 2500);
 constexpr int kLines = 4;
 constexpr int kDepartments = 5;
-constexpr int kMaterials = 2000;
-constexpr int kPlans = kDepartments * kMaterials;
+// A plan's 13 rows come from the invoice lines' numbers too.
+const int kMaterials = bench::sized(2000, 100);
+const int kPlans = kDepartments * kMaterials;
 
 void run(QSqlQuery &q, const QString &sql)
 {

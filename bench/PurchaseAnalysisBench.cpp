@@ -30,8 +30,8 @@ namespace {
 
 namespace bench = ly::bench;
 
-constexpr int kInvoices = 100000;
-constexpr int kNotices = 20000;
+const int kInvoices = bench::sized(100000, 2000);
+const int kNotices = bench::sized(20000, 400);
 constexpr int kLines = 10;
 constexpr int kMaterials = 20000;
 constexpr int kSuppliers = 2000;

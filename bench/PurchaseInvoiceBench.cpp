@@ -146,7 +146,7 @@ void fill(ly::Connection &c)
         ly::PurchaseInvoiceDraft d = draftOf(lines);
         const ly::BillOutcome o = ly::PurchaseInvoiceStore(c, context()).save(d, ly::SaveMode::New, {});
         if (!o)
-            std::fprintf(stderr, "purchase invoice bench: %s\n", o.message.toUtf8().constData());
+            throw std::runtime_error("purchase invoice bench: " + o.message.toStdString());
         (lines == kLines ? invoiceId() : templateId()) = d.id;
     }
     if (c.engine() == ly::Engine::PostgreSQL)

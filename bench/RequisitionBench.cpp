@@ -152,11 +152,7 @@ struct RequisitionRegistrar {
     RequisitionRegistrar()
     {
         qAddPostRoutine(printRequisitionRatios);
-        for (const bench::EngineName &eng : bench::kEngines)
-            benchmark::RegisterBenchmark(bench::benchName(kAudit, "alternated", eng.name).c_str(), BM_Requisition,
-                                         eng.engine, std::string(eng.name))
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+        bench::registerAlternated(kAudit, BM_Requisition);
     }
 };
 

@@ -76,6 +76,7 @@ void fill(ly::Session &s)
     s.ctx.Dat_BusinessDate = kDate;
     c.execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
               {QStringLiteral("001"), QStringLiteral("张经理"), QString(2000, u'1')});
+    bench::grantOperatorRange(c);
     ly::ensureAccountingCalendar(c, 2026);
     c.insertRow(QStringLiteral("Gy_Customer"),
                 {{QStringLiteral("CusCode"), QStringLiteral("C001")}, {QStringLiteral("CusName"), QStringLiteral("客户")}});
@@ -139,14 +140,22 @@ void printReturnRatios()
     for (const char *what : kSteps)
         bench::printRatio(returnTimes(), what, "store", "bare", 2);
     bench::printStatements(returnStatements(), "return");
+    // Only the sets a benchmark made (their start kept): asking for another
+    // would make it now.
     for (const bench::EngineName &e : bench::kEngines) {
+        if (!startTotals().count(int(e.engine)))
+            continue;
         ly::Connection *c = returnSets().connection(e.engine);
-        if (!c || !startTotals().count(int(e.engine)))
+        if (!c)
             continue;
         const QString now = orderTotals(*c);
-        std::printf("return order totals %s: %s (start %s) %s\n", e.name, qPrintable(now),
-                    qPrintable(startTotals()[int(e.engine)]),
-                    now == startTotals()[int(e.engine)] ? "equal" : "DIFFER");
+        const QString start = startTotals()[int(e.engine)];
+        std::printf("return order totals %s: %s (start %s) %s\n", e.name, qPrintable(now), qPrintable(start),
+                    now == start ? "equal" : "DIFFER");
+        if (now != start)
+            bench::keepFailure(std::string("return on ") + e.name,
+                               "the returns left the order's totals at " + now.toStdString() + ", not " +
+                                   start.toStdString());
     }
     std::fflush(stdout);
     returnSets().close();

@@ -27,10 +27,10 @@ namespace {
 
 namespace bench = ly::bench;
 
-constexpr int kDeliveries = 50000;
+const int kDeliveries = bench::sized(50000, 500);
 constexpr int kLines = 10;
 constexpr int kCustomers = 2000;
-constexpr int kInvoices = 20000;
+const int kInvoices = bench::sized(20000, 200);
 constexpr int kLinks = 5; // per invoice: every fifth delivery line is invoiced
 
 void run(QSqlQuery &q, const QString &sql)

@@ -242,11 +242,7 @@ struct Registrar {
             {"sales-platform search80", BM_Search80}, {"sales-platform search70", BM_Search70},
             {"sales-platform poll", BM_Poll}};
         for (const auto &[name, fn] : all)
-            for (const bench::EngineName &eng : bench::kEngines)
-                benchmark::RegisterBenchmark(bench::benchName(name, "alternated", eng.name).c_str(), fn, eng.engine,
-                                             std::string(eng.name))
-                    ->Iterations(1)
-                    ->Unit(benchmark::kMillisecond);
+            bench::registerAlternated(name, fn);
     }
 };
 

@@ -37,7 +37,7 @@ namespace {
 
 namespace bench = ly::bench;
 
-constexpr int kDocuments = 50000;
+const int kDocuments = bench::sized(50000, 500);
 constexpr int kLines = 4;
 constexpr int kCustomers = 100;
 

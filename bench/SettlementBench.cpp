@@ -517,7 +517,8 @@ void countStatements(ly::Connection &c, const char *engine)
             const ly::BillOutcome o = run();
             const unsigned long long sent = c.statementCount() - before;
             if (!o)
-                std::fprintf(stderr, "settlement %s on %s failed: %s\n", action, engine, o.message.toUtf8().constData());
+                throw std::runtime_error(std::string("settlement ") + action + " on " + engine +
+                                         " failed: " + o.message.toStdString());
             bench::StatementCounts &n = stStatements()[std::string(action) + " " + engine];
             (lines == 300 ? n.many : n.few) = sent;
         };
@@ -595,11 +596,7 @@ struct StRegistrar {
     StRegistrar()
     {
         qAddPostRoutine(printStRatios);
-        for (const bench::EngineName &eng : bench::kEngines)
-            benchmark::RegisterBenchmark(bench::benchName("settlement", "alternated", eng.name).c_str(), BM_Settlement,
-                                         eng.engine, std::string(eng.name))
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+        bench::registerAlternated("settlement", BM_Settlement);
     }
 };
 

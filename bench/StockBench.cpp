@@ -469,8 +469,7 @@ void BM_StockIssue(benchmark::State &state, ly::Engine e, std::string engine)
             const QString byBare = postedRows(c);
             bare.remove(bareId);
             if (byStore != byBare)
-                std::fprintf(stderr, "stock benchmark on %s: the bare side leaves other rows than the store\n",
-                             engine.c_str());
+                throw std::runtime_error("stock benchmark on " + engine + ": the bare side leaves other rows than the store");
         }
         ratioLines().push_back({"stock save-resave-delete300", engine, bench::takePairs(storeRound, bareRound), "store", "bare"});
         settleMaterialRows();
@@ -489,11 +488,7 @@ struct StockRegistrar {
     StockRegistrar()
     {
         qAddPostRoutine(printStockRatios);
-        for (const bench::EngineName &eng : bench::kEngines)
-            benchmark::RegisterBenchmark(bench::benchName("stock issue300", "alternated", eng.name).c_str(),
-                                         BM_StockIssue, eng.engine, std::string(eng.name))
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+        bench::registerAlternated("stock issue300", BM_StockIssue);
     }
 };
 

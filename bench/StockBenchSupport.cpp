@@ -21,6 +21,7 @@ void startStockAccountSet(Connection &c, const QString &warehouseName)
     c.execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '1' WHERE SystemCode = 'KF' AND ItemCode = 'KF_Batch'"));
     c.insertRow(QStringLiteral("gy_warehouse"),
                 {{QStringLiteral("WhCode"), QStringLiteral("01")}, {QStringLiteral("WhName"), warehouseName}});
+    grantOperatorRange(c);
 }
 
 WarehouseContext stockOperator()

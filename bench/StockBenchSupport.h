@@ -19,7 +19,8 @@ namespace ly::bench {
 QString stockMaterial(int n);
 
 // Operator 001 (张仓管) with every right, the 2026 calendar, batches managed,
-// and warehouse 01 named `warehouseName`.
+// and warehouse 01 named `warehouseName`, his range holding it and every
+// customer (grantOperatorRange: again for a warehouse made later).
 void startStockAccountSet(Connection &c, const QString &warehouseName);
 
 // Operator 001 working with batches managed.

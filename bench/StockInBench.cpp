@@ -487,11 +487,7 @@ struct StockInRegistrar {
     StockInRegistrar()
     {
         qAddPostRoutine(printStockInRatios);
-        for (const bench::EngineName &eng : bench::kEngines)
-            benchmark::RegisterBenchmark(bench::benchName("receipt 300", "alternated", eng.name).c_str(), BM_StockIn,
-                                         eng.engine, std::string(eng.name))
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+        bench::registerAlternated("receipt 300", BM_StockIn);
     }
 };
 

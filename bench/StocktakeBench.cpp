@@ -403,11 +403,7 @@ struct StocktakeRegistrar {
     StocktakeRegistrar()
     {
         qAddPostRoutine(printStocktakeRatios);
-        for (const bench::EngineName &eng : bench::kEngines)
-            benchmark::RegisterBenchmark(bench::benchName("stocktake 20000", "alternated", eng.name).c_str(),
-                                         BM_Stocktake, eng.engine, std::string(eng.name))
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+        bench::registerAlternated("stocktake 20000", BM_Stocktake);
     }
 };
 

@@ -101,6 +101,7 @@ void fill(ly::Session &s)
     c.insertRow(QStringLiteral("gy_warehouse"), {{QStringLiteral("WhCode"), QStringLiteral("02")},
                                                  {QStringLiteral("WhName"), QStringLiteral("备品库")},
                                                  {QStringLiteral("ishqgl"), 1}});
+    bench::grantOperatorRange(c);
     for (const auto &[wh, area] : {std::pair{"01", "A1"}, std::pair{"02", "B1"}})
         c.insertRow(QStringLiteral("KF_MArea"), {{QStringLiteral("WhCode"), QString::fromLatin1(wh)},
                                                  {QStringLiteral("MArea"), QString::fromLatin1(area)},

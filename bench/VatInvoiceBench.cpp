@@ -317,14 +317,8 @@ struct VatRegistrar {
     {
         qAddPostRoutine(printRatios);
         for (const bench::EngineName &eng : bench::kEngines) {
-            benchmark::RegisterBenchmark(bench::benchName("vat import", "alternated", eng.name).c_str(), BM_Import,
-                                         eng.engine, std::string(eng.name))
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(bench::benchName("vat list", "alternated", eng.name).c_str(), BM_List,
-                                         eng.engine, std::string(eng.name))
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+            bench::registerAlternated("vat import", BM_Import, eng);
+            bench::registerAlternated("vat list", BM_List, eng);
         }
     }
 };

@@ -269,7 +269,7 @@ void countStatements(ly::Connection &c, const char *engine)
         const unsigned long long sent = c.statementCount() - before;
         c.rollbackTrans();
         if (!o)
-            std::fprintf(stderr, "write-off post on %s failed: %s\n", engine, o.message.toUtf8().constData());
+            throw std::runtime_error(std::string("write-off post on ") + engine + " failed: " + o.message.toStdString());
         bench::StatementCounts &n = writeOffStatements()[std::string("post ") + engine];
         (lines == 10 ? n.few : n.many) = sent;
     }
@@ -328,11 +328,7 @@ struct WriteOffRegistrar {
     WriteOffRegistrar()
     {
         qAddPostRoutine(printWriteOffRatios);
-        for (const bench::EngineName &eng : bench::kEngines)
-            benchmark::RegisterBenchmark(bench::benchName("writeoff post1000", "alternated", eng.name).c_str(),
-                                         BM_WriteOff, eng.engine, std::string(eng.name))
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+        bench::registerAlternated("writeoff post1000", BM_WriteOff);
     }
 };
 

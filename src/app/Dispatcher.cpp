@@ -10,6 +10,7 @@
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "db/DbError.h"
+#include "sales/deliveries/DeliveryStore.h"
 #include "templates/WindowSetUp.h"
 #include "warehouse/posting/StockServices.h"
 
@@ -280,9 +281,7 @@ bool Dispatcher::precondition(const Precondition &pre)
     case PreconditionKind::OpeningDeliveriesOpen:
         // Opening deliveries can be entered until the first sales month-end
         // marks a delivery as closed.
-        ok = conn.query(QStringLiteral("SELECT ConsignBillMainID FROM Xs_ConsignBillMain WHERE AccountOpt <> ''") +
-                        Dialect::limit(1))
-                 .eof();
+        ok = !openingDeliveriesClosed(conn);
         break;
     case PreconditionKind::PurchaseOpeningMayClose:
         ok = CheckPurchaseOpeningClose(false, conn);

@@ -557,11 +557,13 @@ bool XT_login::lookUpOperator()
     return true;
 }
 
-// A password box takes what is typed or pasted as it stands: one longer than
-// a password may be is refused whole, not cut to another password.
+// A password box is judged as every typed text is: the blanks around it
+// come off before its length counts (a pasted password with a blank after
+// it still fits), and one still longer than a password may be is refused
+// whole, not cut to another password.
 bool XT_login::passwordFits(QLineEdit *box)
 {
-    if (box->text().size() <= kPasswordLength)
+    if (typedText(box->text()).size() <= kPasswordLength)
         return true;
     ShowMsg(QStringLiteral("录入数据超出允许范围!"), MsgOk, IconStop);
     box->setFocus();

@@ -365,7 +365,8 @@ namespace {
 // its frame along.
 class WorkspaceFrameFollower : public QObject {
 public:
-    WorkspaceFrameFollower(QWidget *window, QMdiSubWindow *frame) : QObject(frame), window_(window), frame_(frame)
+    WorkspaceFrameFollower(QWidget *window, QMdiSubWindow *frame, std::function<void()> gone)
+        : QObject(frame), window_(window), frame_(frame), gone_(std::move(gone))
     {
         window->installEventFilter(this);
         connect(window, &QObject::destroyed, frame, &QObject::deleteLater);
@@ -375,9 +376,11 @@ public:
     {
         if (watched == window_ && event->type() == QEvent::Close) {
             // Whether the close was accepted is known only once the window has handled it.
-            QTimer::singleShot(0, frame_, [w = window_, f = frame_] {
-                if (f && (!w || w->isHidden()))
+            QTimer::singleShot(0, frame_, [w = window_, f = frame_, gone = gone_] {
+                if (f && (!w || w->isHidden())) {
                     f->hide();
+                    gone();
+                }
             });
         }
         return false;
@@ -386,6 +389,7 @@ public:
 private:
     QPointer<QWidget> window_;
     QPointer<QMdiSubWindow> frame_;
+    std::function<void()> gone_;
 };
 
 } // namespace
@@ -398,11 +402,39 @@ void XT_Main::showInWorkspace(QWidget *window)
             sub = s;
     if (!sub) {
         sub = mdiArea_->addSubWindow(window);
-        new WorkspaceFrameFollower(window, sub);
+        new WorkspaceFrameFollower(window, sub, [this] { restoreDesktopState(); });
     }
+    // A window maximized over the desktop takes the workspace's one
+    // maximized place, and the desktop is restored under it: it gets its
+    // state back once the last such window has gone.
+    if (desktopFrame_ && !desktopStateUnder_ && !workspaceChildShown())
+        desktopStateUnder_ = desktopFrame_->windowState();
     window->show();
     sub->showMaximized();
     mdiArea_->setActiveSubWindow(sub);
+}
+
+bool XT_Main::workspaceChildShown() const
+{
+    for (QMdiSubWindow *s : mdiArea_->subWindowList())
+        if (s != desktopFrame_ && s->isVisible())
+            return true;
+    return false;
+}
+
+void XT_Main::restoreDesktopState()
+{
+    if (!desktopFrame_ || !desktopStateUnder_ || workspaceChildShown())
+        return;
+    const Qt::WindowStates state = *desktopStateUnder_;
+    desktopStateUnder_.reset();
+    if (state & Qt::WindowMaximized)
+        desktopFrame_->showMaximized();
+    else if (state & Qt::WindowMinimized)
+        desktopFrame_->showMinimized();
+    else
+        desktopFrame_->showNormal();
+    mdiArea_->setActiveSubWindow(desktopFrame_);
 }
 
 QList<QMdiSubWindow *> XT_Main::arrangeable() const

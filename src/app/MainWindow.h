@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QMdiArea;
@@ -117,6 +118,11 @@ private:
     void fillWindowList();
     void showClock();
     QList<QMdiSubWindow *> arrangeable() const;
+    // Whether a window other than the desktop shows in the workspace.
+    bool workspaceChildShown() const;
+    // The desktop as it was when the first window was shown over it, once
+    // the last of them has gone.
+    void restoreDesktopState();
 
     LoginLink login_;
     QMdiArea *mdiArea_ = nullptr;
@@ -126,6 +132,7 @@ private:
     QList<QAction *> windowListActions_;
     bool exiting_ = false;
     bool desktopPlaced_ = false;
+    std::optional<Qt::WindowStates> desktopStateUnder_;
 };
 
 // The program's two lasting windows wired together as the program runs them:

@@ -6,6 +6,7 @@
 #include "widgets/ActionGuard.h"
 #include "widgets/Help.h"
 #include "widgets/WaitWindows.h"
+#include "widgets/WindowPlacement.h"
 #include "core/Session.h"
 #include "core/Translations.h"
 #include "print/DocumentPrintService.h"
@@ -40,6 +41,8 @@ int main(int argc, char *argv[])
     ly::installHelpKey();
     ly::installDocumentPrintService();
     ly::installSettleWaitWindow();
+    // A window's description may be larger than a small screen.
+    ly::installWindowPlacement();
 
     ly::XT_login login;
     ly::ProgramFrame frame(login);

@@ -259,6 +259,26 @@ bool IsPurchaseOpeningClosed(Connection &conn)
     return false;
 }
 
+bool lockPurchaseOpeningMark(Connection &conn)
+{
+    return conn.scalar(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation WHERE SystemCode = ? AND ItemCode = ?") +
+                           conn.dialect().forShare(),
+                       {kCg, kStartAccount})
+               .toString()
+               .trimmed() == u"1";
+}
+
+QString purchaseOpeningUndoRefusal(Connection &conn)
+{
+    // Under the lock a row updated meanwhile is read as its update left it.
+    const RecordSet rs =
+        conn.query(QStringLiteral("SELECT cgjzbz FROM gy_kjrlb ORDER BY KjYear, Period") + conn.dialect().forShare());
+    for (int r = 0; r < rs.recordCount(); ++r)
+        if (!rs.isNull(r, 0) && rs.toInt64(r, 0) != 0)
+            return kPurchaseMonthClosedNoUndo;
+    return {};
+}
+
 bool CheckPurchaseOpeningClose(bool cancel, Connection &conn)
 {
     RecordSet rs = optionRow(conn, kCg, kStartAccount);
@@ -284,6 +304,11 @@ void ClosePurchaseOpening(int mode, Connection &conn, const QString &operatorNam
         const bool close = mode == 1;
         if (!CheckPurchaseOpeningClose(!close, conn))
             return;
+        if (!close)
+            if (const QString why = purchaseOpeningUndoRefusal(conn); !why.isEmpty()) {
+                showInfo(why);
+                return;
+            }
         const QString question = close ? QStringLiteral("是否期初结账?") : QStringLiteral("是否取消期初结账?");
         if (ShowMsg(question, MsgYesNo, IconQuestion) != ResultYes)
             return;

@@ -89,6 +89,22 @@ bool IsStockInitDone(Connection &conn = Session::current().DataConnect());
 // Whether the purchase opening invoices are closed (Cg/Cg_StartAccount is "1").
 bool IsPurchaseOpeningClosed(Connection &conn = Session::current().DataConnect());
 
+// The same read inside a writing transaction, with the mark's row
+// share-locked to its end (PostgreSQL), so that an opening close or its undo
+// under way is waited for and none passes the action once it has judged the
+// mark. In the one lock order the mark comes after the calendar rows and
+// before any document.
+bool lockPurchaseOpeningMark(Connection &conn);
+
+inline const QString kPurchaseOpeningOpenNoClose = QStringLiteral("期初尚未结帐，不能进行月末结帐!");
+inline const QString kPurchaseMonthClosedNoUndo = QStringLiteral("月末已经结帐，不能取消期初结帐!");
+// The purchase opening close may not be undone while a purchase month stands
+// closed (the month-end needs the opening closed): that refusal, or empty.
+// Every calendar row is read share-locked in key order, as a purchase close
+// locks them all for update, so inside a transaction a close under way is
+// waited for and then seen.
+QString purchaseOpeningUndoRefusal(Connection &conn);
+
 // Whether the purchase opening may be closed (cancel false) or reopened
 // (cancel true); otherwise tells the operator why and returns false.
 bool CheckPurchaseOpeningClose(bool cancel, Connection &conn = Session::current().DataConnect());

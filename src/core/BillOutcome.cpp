@@ -28,7 +28,15 @@ BillOutcome saveFailure(const std::exception &e, int line, const QString &fallba
 {
     if (std::optional<BillOutcome> o = outOfRangeRefusal(e, line))
         return *o;
-    return BillOutcome::refused(documentFailureMessage(e, fallback));
+    return documentFailureOutcome(e, fallback);
+}
+
+BillOutcome documentFailureOutcome(const std::exception &e, const QString &fallback)
+{
+    BillOutcome o = BillOutcome::refused(documentFailureMessage(e, fallback));
+    if (!failureHasOwnWords(&e))
+        o.as(BillOutcome::Refusal::Failed);
+    return o;
 }
 
 BillOutcome storeFailure(const std::exception &e, const QString &fallback, const StoreFailureTexts &texts, int icon)
@@ -44,7 +52,7 @@ BillOutcome storeFailure(const std::exception &e, const QString &fallback, const
     } else if (const auto *n = dynamic_cast<const NumberingError *>(&e)) {
         return BillOutcome::refused(n->message());
     }
-    return BillOutcome::refused(fallback, icon);
+    return BillOutcome::refused(fallback, icon).as(BillOutcome::Refusal::Failed);
 }
 
 void requireDemoOutcome(const char *demo, const BillOutcome &o)

@@ -20,6 +20,18 @@ struct BillOutcome {
         Grid,        // the grid as a whole
     };
 
+    // What kind of refusal it is, for a door that tells some kinds in words
+    // of its own (a list's delete tells a document gone, an audited one and
+    // a failure as the list words them): given where the refusal is made,
+    // so that no door sorts refusals by their words.
+    enum class Refusal : unsigned char {
+        Rule,    // a rule or the document's state refused it: passed on in its own words
+        Gone,    // the document is not on file (another user deleted it)
+        Audited, // its audit forbids the change
+        Posted,  // posted (记帐) by cost accounting: it forbids the change
+        Failed,  // the action failed where no words of its own tell why (the action's fallback)
+    };
+
     bool ok = true;
     QString message;
     int icon = IconInformation;
@@ -27,6 +39,7 @@ struct BillOutcome {
     int field = -1;
     int line = 0;
     QString column;
+    Refusal refusal = Refusal::Rule;
 
     explicit operator bool() const { return ok; }
 
@@ -74,6 +87,11 @@ struct BillOutcome {
         focus = Grid;
         return *this;
     }
+    BillOutcome &as(Refusal kind)
+    {
+        refusal = kind;
+        return *this;
+    }
 };
 
 // A line's refusal as the documents word it: "(第 n 条单据分录)-" and the message.
@@ -93,6 +111,12 @@ BillOutcome lineOutOfRangeRefusal(int line);
 // with `fallback`.
 BillOutcome saveFailure(const std::exception &e, int line, const QString &fallback);
 
+// A writing action that failed with `e` (its transaction rolled back), told
+// by the documents' shared mapping (documentFailureMessage): a failure with
+// words of its own (a lost connection, a busy document, ...) in those, any
+// other as `fallback`, of the Failed kind.
+BillOutcome documentFailureOutcome(const std::exception &e, const QString &fallback);
+
 // The first half of saveFailure for stores that map the other failures
 // their own way: what a value out of range tells, nothing for other errors.
 std::optional<BillOutcome> outOfRangeRefusal(const std::exception &e, int line);
@@ -109,7 +133,7 @@ struct StoreFailureTexts {
 // back) tells: a busy document or a lost connection refused, a document saved
 // by another user meanwhile told (a state to reopen, not a fault), a value
 // its column cannot hold "录入数据超出允许范围!", a numbering failure its own
-// message, anything else `fallback` with `icon`.
+// message, anything else `fallback` with `icon`, of the Failed kind.
 BillOutcome storeFailure(const std::exception &e, const QString &fallback, const StoreFailureTexts &texts,
                          int icon = IconStop);
 

@@ -54,6 +54,20 @@ QString documentFailureMessage(const std::exception *e, const QString &fallback)
     return fallback;
 }
 
+bool failureHasOwnWords(const std::exception *e)
+{
+    if (const auto *db = dynamic_cast<const DbError *>(e)) {
+        switch (db->kind()) {
+        case DbError::ConnectionLost:
+        case DbError::Busy:
+        case DbError::Conflict:
+        case DbError::OutOfRange: return true;
+        default: return false;
+        }
+    }
+    return dynamic_cast<const NumberingError *>(e) != nullptr;
+}
+
 QString framedFailureMessage(const std::exception &e, const QString &frame, const QString &where)
 {
     const QString framed = frame.arg(failureKindText(e, where));

@@ -58,6 +58,9 @@ inline bool isConnectionLimitMessage(const QString &text) { return text.startsWi
 // A store that tells some failures more precisely (a value too long on a
 // given line) checks those first and hands the rest to this function.
 QString documentFailureMessage(const std::exception *e, const QString &fallback);
+// Whether documentFailureMessage tells `e` in words of its own (every row
+// above but the last).
+bool failureHasOwnWords(const std::exception *e);
 inline QString documentFailureMessage(const std::exception &e, const QString &fallback)
 {
     return documentFailureMessage(&e, fallback);

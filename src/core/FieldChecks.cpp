@@ -27,6 +27,17 @@ QString invalidDateMessage(const QDate &today)
     return QStringLiteral("非法公历日期!(格式:") + today.toString(QStringLiteral("yyyy-MM-dd")) + u')';
 }
 
+namespace {
+
+// The first day a date column holds as a date. Both engines would store
+// any day of the years read here, but the year 1900 is the program's
+// "none" (the default of a planned date, shown empty by the documents and
+// lists that read one), so a date typed before 1901 could only come back as
+// no date at all. The last is 9999-12-31, the last a four-digit year reads.
+const QDate kFirstHeldDate(1901, 1, 1);
+
+} // namespace
+
 std::optional<QDate> readTypedDate(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^(\\d{1,4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
@@ -39,7 +50,7 @@ std::optional<QDate> readTypedDate(const QString &text)
     if (m.captured(1).size() <= 2)
         year += year < 30 ? 2000 : 1900;
     const QDate date(year, m.captured(3).toInt(), m.captured(4).toInt());
-    if (year < 1 || !date.isValid())
+    if (!date.isValid() || date < kFirstHeldDate)
         return std::nullopt;
     return date;
 }
@@ -56,12 +67,7 @@ std::optional<QString> normalizedDateText(const QString &text)
     const std::optional<QDate> read = readTypedDate(text);
     if (!read)
         return std::nullopt;
-    QDate date = *read;
-    if (date.year() < 1900) {
-        const int day = std::min(date.day(), QDate(1900, date.month(), 1).daysInMonth());
-        date = QDate(1900, date.month(), day);
-    }
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
+    return read->toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 bool isZeroNumberText(const QString &text)

@@ -59,16 +59,17 @@ FieldCheckOutcome checkFieldContent(Connection &conn, const FieldLayout &field, 
 // "非法公历日期!(格式:" + today as yyyy-mm-dd + ")".
 QString invalidDateMessage(const QDate &today);
 
-// A typed date rewritten as yyyy-mm-dd: year, month and day separated by "-",
-// "/" or "."; a year of one or two digits is read as 1930 to 2029. A year
-// below 1900 becomes 1900, month and day kept (29 February becomes the 28th,
-// 1900 having none). Nothing when the text is no date.
+// A typed date (readTypedDate) rewritten as yyyy-mm-dd. Nothing when the
+// text is no date.
 std::optional<QString> normalizedDateText(const QString &text);
-// The date a text names in the same forms, its year kept as typed (a
-// birthday of 1899 stays 1899). Nothing when the text is no date
-// ("20240501", "2024-2-30", "2024-13-01"). Every date cell and field judges
-// what is typed into it by this one function (normalizedDateText too), and
-// tells a text that is no date with invalidDateMessage.
+// The date a text names: year, month and day separated by "-", "/" or ".";
+// a year of one or two digits is read as 1930 to 2029. Nothing when the
+// text is no date ("20240501", "2024-2-30", "2024-13-01") or a date no
+// date column holds as one: before 1901-01-01 (the year 1900 stands for
+// none, so 1899-12-31 or 1900-01-01 would come back as no date). Every date
+// cell and field judges what is typed into it by this one function
+// (normalizedDateText too), and tells a text that is no date with
+// invalidDateMessage: no date is ever stored as none, or as another day.
 std::optional<QDate> readTypedDate(const QString &text);
 // The date a store writes for a date cell's text: an empty text is none (a
 // null date), a date in the forms readTypedDate reads is that date, and

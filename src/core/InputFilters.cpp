@@ -52,6 +52,43 @@ std::optional<QString> fittedText(const QString &text, int maxLength)
     return typed;
 }
 
+namespace {
+
+bool breaksLineAt(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\t':
+    case u'\n':
+    case u'\v':
+    case u'\f':
+    case u'\r':
+    case 0x85:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+qsizetype breaksIn(const QString &text)
+{
+    const QString typed = typedText(text);
+    return std::count_if(typed.cbegin(), typed.cend(), breaksLineAt);
+}
+
+} // namespace
+
+std::optional<QString> fittedLineText(const QString &before, const QString &after, int maxLength)
+{
+    // A text the program wrote with a break in it may still be shortened.
+    if (breaksIn(after) > breaksIn(before))
+        return std::nullopt;
+    if (after.size() <= before.size())
+        return after;
+    return fittedText(after, maxLength);
+}
+
 QString textAfterKey(const FieldState &field, KeyCode key)
 {
     const qsizetype start = std::clamp<qsizetype>(field.selectionStart, 0, field.text.size());

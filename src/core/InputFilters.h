@@ -40,6 +40,15 @@ QString typedText(const QString &text);
 // in a date of 10 is "2024-04-16", never "2024-04-1").
 std::optional<QString> fittedText(const QString &text, int maxLength);
 
+// The text an operator's edit leaves in a single-line field or cell that
+// held `before`: an edit that brings a line break or a tab inside the text
+// (the blanks around it aside: "KM1\nKM3", "a\tb", never " KM1\r\n") is
+// refused (nothing), as no key of the field types one and no stored
+// value of one line holds one; else an edit that shortens the text stands
+// (a text the program wrote longer than the field is the operator's to
+// shorten); else fittedText.
+std::optional<QString> fittedLineText(const QString &before, const QString &after, int maxLength);
+
 // What the filters that look at the field need of it: its text, the caret
 // (the start of the selection when there is one) and how much is selected.
 struct FieldState {

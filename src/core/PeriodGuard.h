@@ -53,8 +53,11 @@ class RecordSet;
 // its families (each locks their rows in bill-code order), which waits for
 // nothing; on SQLite the writing transaction
 // holds the whole file.
-// A close takes 1 (for update), then 3 and the documents it marks; the
-// initialisation and the opening closes begin at 2. An action takes every
+// A close takes 1 (for update), then 3 and the documents it marks (the
+// purchase close also 2, for share: it needs the opening closed); the
+// initialisation and the opening closes begin at 2, but for the undo of the
+// purchase opening close, which first reads every row of 1 for share (no
+// purchase month may stand closed). An action takes every
 // row of 1 it needs (for share: its stored period, the new one of a
 // re-dated document, those of the other documents it locks, such as a
 // settlement's receipts) in one sorted batch, then 2 and 3, before any

@@ -340,6 +340,17 @@ bool CheckRightBeforeAction(const QString &rightCode, const QString &operatorCod
     return checkRight(rightCode, operatorCode, RightCheckAndLog, true, true, conn, true);
 }
 
+BillOutcome rightBeforeAction(const QString &rightCode, const QString &operatorCode, Connection &conn)
+{
+    try {
+        return CheckRightBeforeAction(rightCode, operatorCode, conn) ? BillOutcome::done() : BillOutcome::silent();
+    } catch (const DbError &e) {
+        if (e.kind() != DbError::ConnectionLost)
+            throw;
+        return BillOutcome::refused(connectionFailureMessage(e));
+    }
+}
+
 bool CheckRightNoLog(const QString &rightCode, const QString &operatorCode, int mode, bool entry, bool msg,
                      Connection &conn)
 {

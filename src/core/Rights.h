@@ -1,4 +1,5 @@
 #pragma once
+#include "core/BillOutcome.h"
 #include "core/Session.h"
 
 #include <QHash>
@@ -47,6 +48,12 @@ bool CheckRight(const QString &rightCode, const QString &operatorCode, int mode,
 // granted: its loss is told by the action's first statement.
 bool CheckRightBeforeAction(const QString &rightCode, const QString &operatorCode,
                             Connection &conn = Session::current().DataConnect());
+// CheckRightBeforeAction as a state action's first step: done when granted,
+// silent when refused (the check told why), and refused in the login's
+// words when the usage-log row found the set of another schema version or
+// the connection lost, as the action's own transaction would have: so that
+// every action tells it as a save does, nothing written.
+BillOutcome rightBeforeAction(const QString &rightCode, const QString &operatorCode, Connection &conn);
 
 // The same check for modes 1 and 3 without message and without log row (the
 // flags are not used); other modes return false.

@@ -192,7 +192,7 @@ UpgradeResult Admin::upgradeTo(const QString &database, const Catalog &catalog, 
     // The database's upgrade, and the run's work on the login's role, wait
     // for another run's, and the other for them, until this upgrade is done
     // (the turn goes with the scope).
-    const std::unique_ptr<Connection> turn =
+    const std::unique_ptr<RunTurns> turn =
         waitForOtherRuns(name, !roleChecked_ || (!grantee.isEmpty() && !roleRestored_));
     if (settings_.engine == Engine::PostgreSQL) {
         ensureWorkstationRole();
@@ -210,11 +210,12 @@ UpgradeResult Admin::upgradeTo(const QString &database, const Catalog &catalog, 
     c.setCatalog(&catalog);
     UpgradeResult r;
     try {
+        endTableLockHolders(c, grantee);
         Upgrade up(c, catalog);
         up.setGrantee(grantee);
         r = up.run();
     } catch (const DbError &e) {
-        failDb(e, server_, name);
+        failLocked(c, e, name, grantee, true);
     }
     const QStringList lockNotes = settings_.engine == Engine::PostgreSQL ? lockTableNotes(c, name, grantee) : QStringList();
     // What the set needs as time goes on comes whether the schema changed

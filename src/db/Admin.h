@@ -222,18 +222,22 @@ private:
     // given back with the connection limit read before), since two at once
     // would each take what the other set for the moment (NOLOGIN with
     // CONNECTION LIMIT 0) for the role's own, and one give LOGIN back at
-    // limit 0. Locks of one owner's session on the server's database
-    // postgres, the database's then the role's (in a savepoint of its own),
-    // in a transaction kept while the run is at that work (the session
-    // given: closed, it lets them go,
-    // as a run killed does with its session); a run that finds one taken
-    // and has waited kTurnUnsaidMs says so and waits on, at most
-    // kDatabaseWorkWaitMs or kRoleWorkWaitMs, then refuses, having changed
-    // nothing of it.
-    std::unique_ptr<Connection> waitForOtherRuns(const QString &database, bool roleWork);
+    // limit 0. Locks of the owner's sessions, the database's on that
+    // database then the role's on the master database (where only the owner
+    // may take them), each in a transaction kept while the run is at that
+    // work (the sessions given: closed, they let them go, as a run killed
+    // does with its sessions); a run that finds one taken and has waited
+    // kTurnUnsaidMs says so, naming the session that holds it, and waits
+    // on, at most kDatabaseWorkWaitMs or kRoleWorkWaitMs, then refuses,
+    // having changed nothing of it.
+    struct RunTurns {
+        std::unique_ptr<Connection> database; // on the database itself
+        std::unique_ptr<Connection> role;     // on the master database
+    };
+    std::unique_ptr<RunTurns> waitForOtherRuns(const QString &database, bool roleWork);
     // Lets the turn at the role go, keeping the database's, once the run is
     // past its work on the role (the database's upgrade may take long).
-    void leaveRoleTurn(Connection *turn);
+    void leaveRoleTurn(RunTurns *turns);
     static constexpr int kDefaultsResetWithinMs = 90000;
     // Longer than another run's work on the role can take: its rounds, its
     // waits for the sessions it ends and its last look.
@@ -263,6 +267,22 @@ private:
     // Once a run, too: the server's roles the owner lacks for the watch
     // (LockWatch::serverRoles), which are the server's, not a database's.
     QStringList lockTableNotes(Connection &c, const QString &database, const QString &grantee);
+    // PostgreSQL: a table of `c`'s database locked by another session in a
+    // mode no workstation takes (LOCK TABLE) keeps the admin's work waiting
+    // until its lock timeout. With --end-idle-sessions, the sessions of the
+    // workstation login (`grantee`) that hold one, idle in a transaction,
+    // are ended before the work, and said; and when the work met the lock
+    // timeout, the text naming who holds which table (empty: none found),
+    // suggesting --end-idle-sessions where `mayEnd` and it would end one.
+    void endTableLockHolders(Connection &c, const QString &grantee);
+    QString tableLockText(Connection &c, const QString &database, const QString &grantee, bool mayEnd);
+    // A failure of the admin's work on `c`: a lock timeout with who holds
+    // the table named, else as failDb says it.
+    [[noreturn]] void failLocked(Connection &c, const DbError &e, const QString &database, const QString &grantee,
+                                 bool mayEnd);
+    // `work` on `c`, whose lock timeout, should it meet one, names the table's holder.
+    QStringList namingLockHolders(Connection &c, const QString &database, bool mayEnd,
+                                  const std::function<QStringList()> &work);
     bool removeHalfMade(const QString &database);
     void ensureFolder() const;
 

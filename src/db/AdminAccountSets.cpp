@@ -110,7 +110,8 @@ QStringList Admin::runUpkeep(Connection &c, const AccountSetInfo &set)
 {
     QStringList said;
     for (const auto &step : std::as_const(steps().upkeep))
-        said << runNamed(set.database, step.first, [&] { return step.second(c, set); });
+        said << runNamed(set.database, step.first,
+                         [&] { return namingLockHolders(c, set.database, true, [&] { return step.second(c, set); }); });
     return said;
 }
 
@@ -141,7 +142,8 @@ void Admin::addYear(const QString &database)
         const QString refusal = Upgrade::versionRefusal(name, Upgrade::storedVersion(c, catalog), catalog);
         if (!refusal.isEmpty())
             throw SchemaError(refusal);
-        said = runNamed(name, QStringLiteral("加会计年度"), [&] { return steps().addYear(c, set); });
+        said = runNamed(name, QStringLiteral("加会计年度"),
+                        [&] { return namingLockHolders(c, name, false, [&] { return steps().addYear(c, set); }); });
     } catch (const DbError &e) {
         failDb(e, server_, name);
     }

@@ -74,6 +74,10 @@ struct TableDef {
     QVector<ColumnDef> columns;
     QStringList primaryKey;
     QVector<QStringList> uniques;
+    // Unique keys that hold among the rows whose key columns are all filled
+    // ("unique (A) where not empty"): a text left empty is none. A partial
+    // index on both engines; no reference may name one.
+    QVector<QStringList> filledUniques;
     QVector<QStringList> indexes;
     // Per index: columns it carries beside its keys, so that a walk along it
     // reads no rows (PostgreSQL INCLUDE; on SQLite further key columns).

@@ -38,7 +38,7 @@ private:
         TableDef t;
         QVector<PendingColumn> pending; // one per declared column
         int pkLine = 0;
-        QVector<int> uniqueLines, indexLines, fkLines;
+        QVector<int> uniqueLines, filledUniqueLines, indexLines, fkLines;
         int accessLine = 0;
     };
 

@@ -88,6 +88,8 @@ void CatalogLoader::finishTable(Parsed &p)
         if (t.uniques.at(i) == t.primaryKey)
             fail(file, p.uniqueLines.at(i), QStringLiteral("unique (%1) repeats the primary key").arg(t.primaryKey.join(u", ")));
     }
+    for (int i = 0; i < t.filledUniques.size(); ++i)
+        canonical(t.filledUniques[i], p.filledUniqueLines.at(i));
     for (int i = 0; i < t.indexes.size(); ++i) {
         canonical(t.indexes[i], p.indexLines.at(i));
         canonical(t.indexIncludes[i], p.indexLines.at(i));
@@ -144,6 +146,15 @@ void CatalogLoader::finishTable(Parsed &p)
             c.defaultSql = defaultFor(c.kind);
         }
     }
+    // A key over the filled rows: only a text has an empty value to leave
+    // out, and one that can be NULL would have two.
+    for (int i = 0; i < t.filledUniques.size(); ++i)
+        for (const QString &c : std::as_const(t.filledUniques.at(i))) {
+            const ColumnDef *def = t.column(c);
+            if (!def->isText() || def->nullable)
+                fail(file, p.filledUniqueLines.at(i),
+                     QStringLiteral("unique ... where not empty: %1 must be a text column that is not null").arg(c));
+        }
     if (t.versioned) {
         ColumnDef rv;
         rv.name = QStringLiteral("RowVer");

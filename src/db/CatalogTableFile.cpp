@@ -253,16 +253,28 @@ bool CatalogLoader::parseDirective(const Line &l, Parsed &out)
         (first == u"trigram" ? t.trigrams : first == u"pieces" ? t.pieces : t.shortTexts) << col->name;
         return true;
     }
-    if (first == u"unique" || first == u"index") {
-        static const QRegularExpression re(QStringLiteral("^(?:unique|index)\\s*(\\([^)]*\\))(?:\\s*include\\s*(\\([^)]*\\)))?$"),
+    if (first == u"unique") {
+        // "unique (A, B)", or "unique (A, B) where not empty" for a key among
+        // the rows whose key texts are all filled.
+        static const QRegularExpression re(QStringLiteral("^unique\\s*(\\([^)]*\\))(\\s+where\\s+not\\s+empty)?$"),
                                            QRegularExpression::CaseInsensitiveOption);
         const auto m = re.match(l.body);
-        if (!m.hasMatch() || (first == u"unique" && m.hasCaptured(2)))
-            fail(file, lineNo, QStringLiteral("expected: %1 (A, B)%2").arg(first, first == u"index" ? QStringLiteral(" [include (C, D)]") : QString()));
-        (first == u"unique" ? t.uniques : t.indexes).append(nameList(file, lineNo, m.captured(1)));
-        (first == u"unique" ? out.uniqueLines : out.indexLines).append(lineNo);
-        if (first == u"index")
-            t.indexIncludes.append(m.hasCaptured(2) ? nameList(file, lineNo, m.captured(2)) : QStringList());
+        if (!m.hasMatch())
+            fail(file, lineNo, QStringLiteral("expected: unique (A, B) [where not empty]"));
+        const bool filled = m.hasCaptured(2);
+        (filled ? t.filledUniques : t.uniques).append(nameList(file, lineNo, m.captured(1)));
+        (filled ? out.filledUniqueLines : out.uniqueLines).append(lineNo);
+        return true;
+    }
+    if (first == u"index") {
+        static const QRegularExpression re(QStringLiteral("^index\\s*(\\([^)]*\\))(?:\\s*include\\s*(\\([^)]*\\)))?$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+        const auto m = re.match(l.body);
+        if (!m.hasMatch())
+            fail(file, lineNo, QStringLiteral("expected: index (A, B) [include (C, D)]"));
+        t.indexes.append(nameList(file, lineNo, m.captured(1)));
+        out.indexLines.append(lineNo);
+        t.indexIncludes.append(m.hasCaptured(2) ? nameList(file, lineNo, m.captured(2)) : QStringList());
         return true;
     }
     if (first == u"foreign") {

@@ -77,12 +77,8 @@ struct FileReplacement::State {
 
 namespace {
 
-#ifdef O_PATH
 // A folder walked through is only looked into: no right to read it needed.
 constexpr int kWalked = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-constexpr int kWalked = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
 
 // Whether nobody but the user (and the system's administrator) may write in
 // the folder `dir` holds open, and so put a link there.
@@ -139,23 +135,35 @@ bool walkTo(const QString &path, int &folder, QByteArray &name, QString &target,
                 passed.removeLast();
             continue;
         }
-        struct stat st {};
-        if (::fstatat(dir, part.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        // One look at the name: the handle taken here is what is judged
+        // (its owner, whether it is a link and where it points) and what
+        // the walk goes on from, so that a name exchanged meanwhile by
+        // whoever may write the folder changes nothing of what was judged.
+        const int here = ::openat(dir, part.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (here < 0) {
             if (errno == ENOENT && last) {
                 name = part;
                 break;
             }
             return failed(last ? "the file" : "the folder", errno);
         }
+        struct stat st {};
+        if (::fstat(here, &st) != 0) {
+            const int e = errno;
+            ::close(here);
+            return failed(last ? "the file" : "the folder", e);
+        }
         if (S_ISLNK(st.st_mode)) {
+            QByteArray link(PATH_MAX, '\0');
+            const ssize_t n = ::readlinkat(here, "", link.data(), size_t(link.size()));
+            const int readError = errno;
+            ::close(here);
             if (++hops > 40)
                 return failed("the links of the name", ELOOP);
             if (st.st_uid != ::geteuid() && !nobodyElseWritesIn(dir))
                 return failed("a link another user may have put in a folder others may write", EACCES);
-            QByteArray link(PATH_MAX, '\0');
-            const ssize_t n = ::readlinkat(dir, part.constData(), link.data(), size_t(link.size()));
             if (n <= 0 || n >= link.size())
-                return failed("the links of the name", n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG);
+                return failed("the links of the name", n < 0 ? readError : n == 0 ? ENOENT : ENAMETOOLONG);
             link.truncate(n);
             if (link.startsWith('/')) {
                 const int root = ::open("/", kWalked);
@@ -169,16 +177,16 @@ bool walkTo(const QString &path, int &folder, QByteArray &name, QString &target,
             continue;
         }
         if (last) {
+            ::close(here);
             name = part;
             break;
         }
-        if (!S_ISDIR(st.st_mode))
+        if (!S_ISDIR(st.st_mode)) {
+            ::close(here);
             return failed("the folder", ENOTDIR);
-        const int next = ::openat(dir, part.constData(), kWalked | O_NOFOLLOW);
-        if (next < 0)
-            return failed("the folder", errno);
+        }
         ::close(dir);
-        dir = next;
+        dir = here;
         passed << part;
     }
     if (name.isEmpty())
@@ -279,9 +287,12 @@ bool FileReplacement::commit()
     // folder, and a write that fails, show nobody its contents. An owner or
     // group the user may not give stays his own; a mode not taken leaves
     // the whole file his alone, and is logged.
-    if (s.existed) {
-        if (::fchown(s.fd, s.old.st_uid, s.old.st_gid) != 0)
-            (void)::fchown(s.fd, uid_t(-1), s.old.st_gid);
+    // Only a file of the user's own lends its group and mode: another
+    // user's file at the name (put in a folder they share, or in his own
+    // folder put on the way) would otherwise have the export readable to
+    // him, at whatever mode he gave his file; it stays the user's alone.
+    if (s.existed && s.old.st_uid == ::geteuid()) {
+        (void)::fchown(s.fd, uid_t(-1), s.old.st_gid);
         if (::fchmod(s.fd, s.old.st_mode & 0777) != 0)
             qWarning().noquote() << s.target << "kept the mode of its new file, not the old one's:" << errno;
     }

@@ -167,6 +167,9 @@ QVector<IndexDef> SchemaDdl::indexes(const TableDef &t) const
     QVector<IndexDef> out;
     for (const QStringList &u : t.uniques)
         out << IndexDef{.name = objectName(QStringLiteral("uq"), t.name, u), .columns = u, .unique = true};
+    for (const QStringList &u : t.filledUniques)
+        out << IndexDef{.name = objectName(QStringLiteral("uq"), t.name, u), .columns = u, .unique = true,
+                        .whereFilled = true};
     for (qsizetype i = 0; i < t.indexes.size(); ++i) {
         const QStringList &ix = t.indexes.at(i);
         const QStringList include = t.indexIncludes.value(i);
@@ -175,7 +178,7 @@ QVector<IndexDef> SchemaDdl::indexes(const TableDef &t) const
     for (const ForeignKeyDef &fk : t.foreignKeys) {
         bool covered = leadsWith(t.primaryKey, fk.columns);
         for (const IndexDef &ix : std::as_const(out))
-            covered = covered || leadsWith(ix.columns, fk.columns);
+            covered = covered || (!ix.whereFilled && leadsWith(ix.columns, fk.columns));
         if (!covered)
             out << IndexDef{.name = objectName(QStringLiteral("ix"), t.name, fk.columns), .columns = fk.columns};
     }
@@ -276,15 +279,24 @@ QString SchemaDdl::createIndex(const TableDef &t, const IndexDef &ix) const
     if (!ix.include.isEmpty() && engine_ == Engine::PostgreSQL)
         return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3) INCLUDE (%4)")
             .arg(ix.name, t.name, joined(ix.columns), joined(ix.include));
-    return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
-        .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, t.name, joined(ix.columns + ix.include));
+    return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)%5")
+        .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, t.name, joined(ix.columns + ix.include),
+             ix.whereFilled ? QStringLiteral(" WHERE ") + filledCondition(ix.columns) : QString());
+}
+
+QString SchemaDdl::filledCondition(const QStringList &columns)
+{
+    QStringList terms;
+    for (const QString &c : columns)
+        terms << c + QStringLiteral(" <> ''");
+    return terms.join(QStringLiteral(" AND "));
 }
 
 QStringList SchemaDdl::createTableWithIndexes(const TableDef &t) const
 {
     QStringList out{createTable(t)};
     for (const IndexDef &ix : indexes(t)) {
-        if (ix.unique && engine_ == Engine::PostgreSQL)
+        if (ix.unique && !ix.whereFilled && engine_ == Engine::PostgreSQL)
             continue; // made with the table as a constraint
         out << indexStatements(t, ix);
     }

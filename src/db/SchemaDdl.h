@@ -14,6 +14,9 @@ struct IndexDef {
     QString name = {};
     QStringList columns = {};
     bool unique = false;
+    // Over the rows whose key columns are all filled (a partial index; see
+    // TableDef::filledUniques).
+    bool whereFilled = false;
     bool trigram = false; // "contains": pg_trgm on PostgreSQL, an FTS5 trigram table on SQLite
     bool pieces = false;  // PostgreSQL: the column's 3-character pieces (kPiecesFunction), GIN
     bool shortText = false; // 1-2 character texts: kShortPiecesFunction (PostgreSQL), a marked trigram table (SQLite)
@@ -55,6 +58,8 @@ public:
     QString createTable(const TableDef &t) const;
     QVector<IndexDef> indexes(const TableDef &t) const;
     QString createIndex(const TableDef &t, const IndexDef &ix) const; // IF NOT EXISTS
+    // The rows a "where not empty" key holds among: "A <> '' AND B <> ''".
+    static QString filledCondition(const QStringList &columns);
     // Every statement that makes an index and fills it for the rows present.
     // On SQLite a trigram index is an FTS5 table over the column (named as the
     // index) that triggers keep in step with every write of the table.

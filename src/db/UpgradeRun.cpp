@@ -57,11 +57,14 @@ bool hasLength(const ColumnDef &c)
 // A unique key new to an existing table: rows that already share its values
 // stop the upgrade with a message that names them (some of them), rather
 // than with the engine's own error, so that the owner can mend them first.
-void refuseDuplicates(Connection &c, const TableDef &t, const QStringList &columns)
+void refuseDuplicates(Connection &c, const TableDef &t, const IndexDef &key)
 {
+    const QStringList &columns = key.columns;
     const QString cols = columns.join(QStringLiteral(", "));
-    const RecordSet rs = c.query(QStringLiteral("SELECT %1 FROM %2 GROUP BY %1 HAVING COUNT(*) > 1 ORDER BY %1")
-                                     .arg(cols, t.name) +
+    // A key over the filled rows leaves the empty ones out.
+    const QString where = key.whereFilled ? QStringLiteral(" WHERE ") + SchemaDdl::filledCondition(columns) : QString();
+    const RecordSet rs = c.query(QStringLiteral("SELECT %1 FROM %2%3 GROUP BY %1 HAVING COUNT(*) > 1 ORDER BY %1")
+                                     .arg(cols, t.name, where) +
                                  Dialect::limit(5));
     if (rs.recordCount() == 0)
         return;
@@ -404,7 +407,7 @@ private:
             if (s_.indexes.contains(ix.name))
                 continue;
             if (ix.unique)
-                refuseDuplicates(conn_, t, ix.columns);
+                refuseDuplicates(conn_, t, ix);
             for (const QString &stmt : ddl_.indexStatements(t, ix))
                 conn_.executeDirect(stmt);
             r_.createdIndexes << ix.name;

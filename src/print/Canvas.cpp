@@ -47,6 +47,13 @@ void Canvas::line(double x1, double y1, double x2, double y2)
     page().items.append(LineItem{QPointF(x1, y1), QPointF(x2, y2), lineColor, lineStyle});
 }
 
+void Canvas::numberPage(const QString &number)
+{
+    // A sheet that holds several blocks of a report goes by its first.
+    if (page().number.isEmpty())
+        page().number = number;
+}
+
 void Canvas::addTable(TableItem table)
 {
     page().items.append(std::move(table));

@@ -39,6 +39,9 @@ public:
     void textAt(const QString &text, double x, double y);
     void line(double x1, double y1, double x2, double y2);
     void addTable(TableItem table);
+    // The current page's number as printed on it (Page::number); a page
+    // numbered already keeps its first.
+    void numberPage(const QString &number);
 
     // The document built so far (the canvas starts empty again).
     PageDocument takeDocument();

@@ -109,9 +109,11 @@ void Run::block(double &y, int &nextRow)
         if (line.kind >= 0 && line.kind <= 2)
             canvas.textBox(line.text, lineX(line, size.width(), widest), y, size.width(), size.height(), false);
         if (i == texts.conditions.size() - 1) {
-            const QString label = columnsContinue
-                                      ? QStringLiteral("第%1-%2页  ").arg(pageNo).arg(sliceNo)
-                                      : QStringLiteral("第%1页  ").arg(pageNo);
+            const QString number = columnsContinue ? QStringLiteral("%1-%2").arg(pageNo).arg(sliceNo)
+                                                   : QString::number(pageNo);
+            const QString label = QStringLiteral("第") + number + QStringLiteral("页  ");
+            // The preview tells the page shown by the number it carries.
+            canvas.numberPage(number);
             size = canvas.measure(label);
             canvas.textBox(label, tableX + tableWidth - size.width(), y, size.width(), size.height(), false);
         }

@@ -67,6 +67,9 @@ using PageItem = std::variant<TextItem, LineItem, TableItem>;
 
 struct Page {
     QVector<PageItem> items;
+    // The page's number as printed on it ("1-2": the first page's second
+    // band of columns); empty where it carries none and its place numbers it.
+    QString number;
 };
 
 // The sheet every page of a document is printed on.

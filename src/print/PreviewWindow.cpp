@@ -167,7 +167,11 @@ void DY_Tybbyldy::scrollChanged(int value)
         actPrevious->setEnabled(value != 1);
         actNext->setEnabled(value < count);
     }
-    Dqyh->setText(QString::number(Tydy->page()));
+    // A page that carries its number (a report's "第1-2页") is told by it,
+    // so the toolbar and the page agree.
+    const int shown = Tydy->page();
+    const QString number = shown >= 1 && shown <= doc_.pageCount() ? doc_.pages.at(shown - 1).number : QString();
+    Dqyh->setText(number.isEmpty() ? QString::number(shown) : number);
     Gjyh->setText(QStringLiteral("(共计:") + QString::number(count) + QStringLiteral("页)"));
 }
 

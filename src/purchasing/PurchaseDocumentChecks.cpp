@@ -77,7 +77,7 @@ BillOutcome deletePurchaseDocument(Connection &conn, long long id, const Purchas
                 return o;
             conn.execute(linesDelete(tables), {id});
             if (conn.execute(headerDelete(tables), {id}) != 1)
-                return BillOutcome::told(d.stillLocked);
+                return BillOutcome::told(d.stillLocked).as(BillOutcome::Refusal::Audited);
             t.commit();
             return BillOutcome::done();
         });

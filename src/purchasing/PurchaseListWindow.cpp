@@ -36,19 +36,18 @@ ListMessages purchaseListMessages(const QString &noun, const QString &audited)
     return documentListMessages(noun, QStringLiteral("此%1已被其他用户删除!").arg(noun), audited);
 }
 
-ListDeleteOutcome purchaseDeleteOutcome(const BillOutcome &o, const ListMessages &words,
-                                        const std::function<bool()> &gone, const StoreDeleteMessages &store)
+ListDeleteOutcome purchaseDeleteOutcome(const BillOutcome &o, const ListMessages &words)
 {
     if (o)
         return {};
-    if (gone())
-        return {ListDeleteOutcome::Gone, words.vanished, o.icon};
-    if (!store.audited.isEmpty() && o.message == store.audited)
-        return {ListDeleteOutcome::Refused, words.audited, o.icon};
-    if (!store.posted.isEmpty() && o.message == store.posted)
+    switch (o.refusal) {
+    case BillOutcome::Refusal::Gone: return {ListDeleteOutcome::Gone, words.vanished, o.icon};
+    case BillOutcome::Refusal::Audited: return {ListDeleteOutcome::Refused, words.audited, o.icon};
+    case BillOutcome::Refusal::Posted:
         return {ListDeleteOutcome::Refused, QStringLiteral("该单据已记帐,不能删除!"), o.icon};
-    if (o.message == store.failed)
-        return {ListDeleteOutcome::Refused, words.deleteFailed, IconStop};
+    case BillOutcome::Refusal::Failed: return {ListDeleteOutcome::Refused, words.deleteFailed, IconStop};
+    case BillOutcome::Refusal::Rule: break;
+    }
     return {ListDeleteOutcome::Refused, o.message, o.icon};
 }
 
@@ -96,9 +95,7 @@ ListDeleteOutcome PurchaseListWindow::deleteRecord(Connection &conn, qint64 id)
 {
     if (!store_.remove)
         return ListWindow::deleteRecord(conn, id);
-    const BillOutcome o = store_.remove(conn, id);
-    const auto gone = [&] { return store_.gone && store_.gone(conn, id, o); };
-    return purchaseDeleteOutcome(o, design().messages, gone, store_.messages);
+    return purchaseDeleteOutcome(store_.remove(conn, id), design().messages);
 }
 
 } // namespace ly

@@ -23,19 +23,12 @@ void setPurchaseBillTables(ListWindowDesign &d, const QString &source, const QSt
 // delete question and failure; `audited` tells why an audited one stays.
 ListMessages purchaseListMessages(const QString &noun, const QString &audited);
 
-// The messages a document store refuses a delete with, that a list tells in
-// its own words.
-struct StoreDeleteMessages {
-    QString audited{}; // told as the list's audited message
-    QString posted{};  // told as 该单据已记帐,不能删除!
-    QString failed{};  // told as the list's failure
-};
-
-// What a list tells of its store's answer `o` to a delete: `gone` (asked only
-// on a refusal) whether the document was deleted meanwhile; the store's
-// messages in the list's own words, any other as the store put it.
-ListDeleteOutcome purchaseDeleteOutcome(const BillOutcome &o, const ListMessages &words,
-                                        const std::function<bool()> &gone, const StoreDeleteMessages &store);
+// What a list tells of its store's answer `o` to a delete, by the refusal's
+// kind: a document deleted meanwhile as the list's vanished message, an
+// audited one as its audited message, a posted one as
+// 该单据已记帐,不能删除!, the store's own failure as the list's; any other
+// refusal as the store put it.
+ListDeleteOutcome purchaseDeleteOutcome(const BillOutcome &o, const ListMessages &words);
 
 // The purchase lists' number columns (by layout key) shown with `format`
 // ("###0.0000"), whatever the layout gives them.
@@ -44,14 +37,11 @@ void formatListColumns(ListWindow &list, const QStringList &codes, const QString
 QString quantityListFormat();
 
 // What a purchase list does through its document's store: whether a
-// document still stands (none: the list's own check on its main table), its
-// delete, whether a refused delete found the document gone meanwhile, and
-// the refusals the list tells in its own words.
+// document still stands (none: the list's own check on its main table) and
+// its delete, told as purchaseDeleteOutcome tells it.
 struct PurchaseListStore {
     std::function<bool(Connection &, qint64)> exists{};
     std::function<BillOutcome(Connection &, qint64)> remove{};
-    std::function<bool(Connection &, qint64, const BillOutcome &)> gone{};
-    StoreDeleteMessages messages{};
 };
 
 // A purchase document list: its quantity columns with the account set's

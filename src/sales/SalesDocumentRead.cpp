@@ -69,13 +69,13 @@ BillOutcome judgeStoredSalesDocument(const LockedSalesDocument &doc,
                                      const QString &vanished, const QString &audited)
 {
     if (!doc.found)
-        return refuse(vanished);
+        return refuse(vanished).as(BillOutcome::Refusal::Gone);
     if (!doc.inCustomerRange)
         return BillOutcome::refused(kCustomerOutOfRangeMessage);
     if (doc.period.closed)
         return BillOutcome::refused(kSalesPeriodClosedMessage);
     if (!doc.checker.isEmpty())
-        return refuse(audited);
+        return refuse(audited).as(BillOutcome::Refusal::Audited);
     return BillOutcome::done();
 }
 

@@ -1,8 +1,6 @@
 #include "sales/SalesListDesigns.h"
 
 #include "core/DocumentFailure.h"
-#include "core/OperatorRange.h"
-#include "sales/SalesPeriodGuard.h"
 
 namespace ly {
 
@@ -21,12 +19,16 @@ ListMessages billListMessages(const QString &bill)
                                 QStringLiteral("该%1已审核确认,不能删除!").arg(bill));
 }
 
-ListDeleteOutcome storeDeleteRefusal(const BillOutcome &o, const QString &deleteFailed)
+ListDeleteOutcome storeDeleteRefusal(const BillOutcome &o, const StoreDeleteWords &words)
 {
-    if (isSalesPeriodRefusal(o) || o.message == kCustomerOutOfRangeMessage || o.message == kDocumentBusyMessage ||
-        o.message == kConnectionFailedMessage || isConnectionLimitMessage(o.message))
-        return {ListDeleteOutcome::Refused, o.message, o.icon};
-    return {ListDeleteOutcome::Refused, deleteFailed, IconStop};
+    switch (o.refusal) {
+    case BillOutcome::Refusal::Gone: return {ListDeleteOutcome::Gone, words.vanished, IconInformation};
+    case BillOutcome::Refusal::Audited:
+    case BillOutcome::Refusal::Posted: return {ListDeleteOutcome::Refused, words.audited, IconInformation};
+    case BillOutcome::Refusal::Failed: return {ListDeleteOutcome::Refused, words.deleteFailed, IconStop};
+    case BillOutcome::Refusal::Rule: break;
+    }
+    return {ListDeleteOutcome::Refused, o.message, o.icon};
 }
 
 QueryCondition scopedCondition(const QString &scope, const QueryCondition &dialogCondition)

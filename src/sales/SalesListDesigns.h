@@ -16,11 +16,19 @@ ListWindowDesign salesListDesign(const QString &name, const QString &caption);
 // as all sales lists word them.
 ListMessages billListMessages(const QString &bill);
 
-// A delete the store refused for a reason it words itself (a closed sales
-// period, a customer outside the operator's range, a bill another user
-// holds, a lost connection) is told in its words;
-// any other as the list's own failure, with the stop icon.
-ListDeleteOutcome storeDeleteRefusal(const BillOutcome &o, const QString &deleteFailed);
+// What a list tells of its store's refusal of a delete, by the refusal's
+// kind: the document gone (`vanished`, told with the information icon;
+// nothing told when empty), audited (`audited`, likewise), the store's own
+// failure as the list's (`deleteFailed`, with the stop icon); any other
+// refusal (a closed sales period, a customer outside the operator's range, a
+// bill another user holds, a lost connection, whatever rule comes next) in
+// the store's words.
+struct StoreDeleteWords {
+    QString vanished;
+    QString audited;
+    QString deleteFailed;
+};
+ListDeleteOutcome storeDeleteRefusal(const BillOutcome &o, const StoreDeleteWords &words);
 
 // The dialog's condition (" WHERE <terms>") kept to the list's own rows:
 // " WHERE <scope> AND <terms>".

@@ -11,19 +11,21 @@ BillStateActions::BillStateActions(Connection &conn, SettlementContext ctx, cons
 {
 }
 
-bool BillStateActions::allowed()
+BillOutcome BillStateActions::allowed()
 {
-    return CheckRightBeforeAction(rules_.entryRight, ctx_.operatorCode, conn_);
+    return rightBeforeAction(rules_.entryRight, ctx_.operatorCode, conn_);
 }
 
 BillOutcome BillStateActions::audit(long long id)
 {
-    return allowed() ? rules_.audit(conn_, ctx_, id) : BillOutcome::silent();
+    BillOutcome r = allowed();
+    return r ? rules_.audit(conn_, ctx_, id) : r;
 }
 
 BillOutcome BillStateActions::unaudit(long long id)
 {
-    return allowed() ? rules_.unaudit(conn_, ctx_, id) : BillOutcome::silent();
+    BillOutcome r = allowed();
+    return r ? rules_.unaudit(conn_, ctx_, id) : r;
 }
 
 BillOutcome BillStateActions::checkEditable(long long id)
@@ -33,7 +35,8 @@ BillOutcome BillStateActions::checkEditable(long long id)
 
 BillOutcome BillStateActions::remove(long long id)
 {
-    return allowed() ? rules_.remove(conn_, ctx_, id) : BillOutcome::silent();
+    BillOutcome r = allowed();
+    return r ? rules_.remove(conn_, ctx_, id) : r;
 }
 
 } // namespace ly

@@ -41,7 +41,7 @@ protected:
     BillStateActions(Connection &conn, SettlementContext ctx, const BillStateRules &rules);
 
 private:
-    bool allowed();
+    BillOutcome allowed();
 
     Connection &conn_;
     SettlementContext ctx_;

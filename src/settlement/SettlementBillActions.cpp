@@ -74,7 +74,7 @@ BillOutcome remove(Connection &conn, SettlementContext &ctx, long long id)
                                                conn.dialect().forUpdate(),
                                            {id});
         if (bill.eof())
-            return BillOutcome::told(kBillGone);
+            return BillOutcome::told(kBillGone).as(BillOutcome::Refusal::Gone);
         if (!bill.trimmed(u"Checker").isEmpty())
             return BillOutcome::told(kBillAuditedNoDelete);
         if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Cg_InvoiceMain i WHERE i.ApbookFlag = 1 AND i.InvoiceMainID IN "
@@ -107,7 +107,7 @@ BillOutcome remove(Connection &conn, SettlementContext &ctx, long long id)
         t.commit();
         return BillOutcome::done();
     } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, kBillDeleteFailed));
+        return documentFailureOutcome(e, kBillDeleteFailed);
     }
 }
 

@@ -185,10 +185,11 @@ ListDeleteOutcome Balance_KF_BillList::deleteRecord(Connection &conn, qint64 id)
     const BillOutcome o = SettlementBillActions(conn, settlementSessionContext()).remove(id);
     if (o)
         return {ListDeleteOutcome::Deleted, {}, IconInformation};
-    if (o.message == kBillGone)
+    if (o.refusal == BillOutcome::Refusal::Gone)
         return {ListDeleteOutcome::Gone, o.message, IconInformation};
-    return {ListDeleteOutcome::Refused, o.message == kBillDeleteFailed ? billListDesign().messages.deleteFailed : o.message,
-            o.icon};
+    if (o.refusal == BillOutcome::Refusal::Failed)
+        return {ListDeleteOutcome::Refused, billListDesign().messages.deleteFailed, o.icon};
+    return {ListDeleteOutcome::Refused, o.message, o.icon};
 }
 
 QueryDialogDesign Balance_KF_MateInQuery::mateInQueryDesign()

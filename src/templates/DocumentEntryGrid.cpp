@@ -448,7 +448,9 @@ bool EntryGrid::CheckCellRequired(int row)
         return true;
     const int rows = WglrGrid->Rows();
     if (!fixedRows && row != rows - 1 && IsRowEmpty(row) && !isMarked(row + 1)) {
-        // The emptied last line goes.
+        // The emptied last line goes, its figures with it (the columns the
+        // operator does not type, a book quantity, counted no more), as a
+        // line deleted goes.
         {
             const QScopedValueRollback<bool> g(Bl_GridGuard, true);
             forgetPick();
@@ -456,6 +458,9 @@ bool EntryGrid::CheckCellRequired(int row)
         }
         if (WglrGrid->Rows() < minimumRows())
             addRow();
+        UpdateAllTotals();
+        if (lineRemoved)
+            lineRemoved();
         return true;
     }
     if (Bl_RowChecked)
@@ -668,6 +673,12 @@ void EntryGrid::DeleteRow()
     }
     forgetPick();
     g.RemoveItem(row);
+    // A cell refused and left on the line goes with it: the save has it
+    // no more to check again.
+    if (row == Lng_EditRow)
+        Bl_CellChecked = true;
+    else if (row < Lng_EditRow)
+        --Lng_EditRow;
     if (g.Rows() < minimumRows())
         addRow();
     selectQuietly(row, col);
@@ -875,6 +886,10 @@ bool EntryGrid::onTextKey(QKeyEvent *event)
         break;
     }
     if (const auto typed = typedKey(*event)) {
+        // The editing keys work as the editor's menu does; what a paste
+        // brings is judged as the text changes (onTextChanged).
+        if (*typed < 32 && *typed != KeyBackspace)
+            return false;
         KeyCode k = *typed;
         FilterKeyByType(fieldStateOf(*Ydtext), layout.col(Lng_EditCol).Specs.Text_Data_Type, k);
         if (k == 0 || !editorTakesKey(k))

@@ -4,6 +4,7 @@
 #include "widgets/GridLayout.h"
 #include "db/Decimal.h"
 #include "db/StoredQuery.h"
+#include "templates/GridTotals.h"
 
 #include <QHash>
 #include <QMap>
@@ -219,11 +220,14 @@ public:
     // blank-when-zero column and recomputes the totals; a refusal shows the
     // message, puts the cursor on the cell and opens its editor again.
     bool CheckGridCell(int row, int col);
-    // Removes an emptied last line, or checks the row's required columns.
+    // Removes an emptied last line (the totals counted again and
+    // lineRemoved told, as for a line deleted), or checks the row's
+    // required columns.
     bool CheckCellRequired(int row);
     // Stores an open editor and checks its cell and the current row; false
-    // stops the caller (print, save, AddRow). A figure or date cell left
-    // holding what its check refused is checked again.
+    // stops the caller (print, save, AddRow). A cell left holding what its
+    // check refused (a code, a date, a figure; Esc keeps the text) is
+    // checked again, and refused again in its own words.
     bool FinishCellEdit();
     void MarkRowEdited(int row);
     bool IsRowEmpty(int row) const;
@@ -290,20 +294,10 @@ private:
     void placeTotals();
     void focusGridQuietly();
 
-    // The totals as last counted and the figures each line gave them, by
-    // summed column: what a change of one line moves them by. Empty when the
-    // grid changed in ways they did not follow or a total went beyond what a
-    // decimal holds.
-    struct KeptTotals {
-        std::vector<int> cols;      // the summed columns
-        std::vector<Decimal> sums;  // by those columns
-        std::vector<Decimal> lines; // by data row, then column: 0 for a row not marked
-        int firstRow = 0;
-        bool kept() const { return !cols.empty(); }
-    };
-    KeptTotals keptTotals_;
-    // Row r's figures in the summed columns (0 when it is not marked).
-    void rowFigures(int r, Decimal *into) const;
+    // The totals as last counted and the figures each line gave them.
+    KeptGridTotals keptTotals_;
+    // The summed columns over the data rows, a row not marked giving 0.
+    GridTotalsShape totalsShape();
     void showTotal(int col, const std::optional<Decimal> &sum);
     bool canEditNow() const;
     bool keysNow() const;
@@ -349,8 +343,8 @@ private:
     // document's arithmetic wrote, judged as its column rounds it), beyond
     // what the database column holds.
     bool figureBeyondColumn(int row, int col, bool workedOut = false) const;
-    // A figure or a date whose cell refused it, left there (Esc keeps the
-    // text): the save checks it again as a move off the cell does.
+    // A text whose cell refused it, left there (Esc keeps the text): the
+    // save checks it again as a move off the cell does.
     bool refusedCellLeft() const;
     // checkCell, the keeping of the checked row and recalcRow for a cell
     // whose figure its column holds; what they leave beyond the columns (the

@@ -29,8 +29,9 @@ bool EntryGrid::refusedCellLeft() const
     const int type = layout.col(Lng_EditCol).Specs.Text_Data_Type;
     if (text.isEmpty())
         return false;
-    // A text that is no number the save tells with its line (refusedNoNumber).
-    return type == TypeDate || (isFigureType(type) && storedNumber(text));
+    // A code, a date or a figure alike; a text that is no number the save
+    // tells with its line (refusedNoNumber).
+    return !isFigureType(type) || storedNumber(text);
 }
 
 EntryGrid::ShownRow EntryGrid::shownRow(int row) const

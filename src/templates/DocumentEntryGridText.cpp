@@ -44,8 +44,7 @@ void EntryGrid::onTextChanged()
         // refused for its length or digits is told (a key that would make
         // one never goes in: editorTakesKey).
         const QString typed = Ydtext->text();
-        const std::optional<QString> fitted =
-            typed.size() <= editorText_.size() ? typed : fittedText(typed, editorMaxLength());
+        const std::optional<QString> fitted = fittedLineText(editorText_, typed, editorMaxLength());
         if (fitted && *fitted != typed) {
             Ydtext->setText(*fitted);
             Ydtext->setCursorPosition(int(fitted->size()));

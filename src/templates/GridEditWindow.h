@@ -7,6 +7,7 @@
 #include "print/PageSetupWindow.h"
 #include "db/StoredQuery.h"
 #include "print/GridReport.h"
+#include "templates/GridTotals.h"
 #include "templates/WindowSetUp.h"
 
 #include <QDialog>
@@ -337,17 +338,12 @@ private:
     void leftwardMove();
     void gridKeyDown(int &key, Qt::KeyboardModifiers mods);
     // The totals as last counted and the figures each row above the totals
-    // row gave them, by summed column; not kept until a count over every row.
-    struct KeptTotals {
-        std::vector<int> cols;
-        std::vector<Decimal> sums;
-        std::vector<Decimal> lines; // by row, then column
-        int firstRow = 0, totalsRow = -1;
-        bool kept = false;
-    };
-    KeptTotals keptTotals_;
-    void countAllTotals();
-    void showTotal(std::size_t i);
+    // row gave them.
+    KeptGridTotals keptTotals_;
+    // The summed columns over the rows above the totals row (none without
+    // one).
+    GridTotalsShape totalsShape();
+    void showTotal(int col, const std::optional<Decimal> &sum);
     void gridKeyPress(KeyCode &key);
     void gridBeforeRowColChange(int oldRow, int oldCol, int newRow, int newCol, bool &cancel);
     void gridAfterRowColChange(int oldRow, int oldCol, int newRow, int newCol);

@@ -213,82 +213,34 @@ void GridEditWindow::UpdateColumnTotal(int col)
     const int totals = totalsRowIndex();
     if (totals < 0 || col < 0 || col >= WglrGrid->Cols() || !layout_.col(col).Flags.ColSum_Flag)
         return;
-    Decimal sum;
-    for (int r = WglrGrid->FixedRows(); r < totals; ++r)
-        sum = sum + leadingDecimal(WglrGrid->TextMatrix(r, col).trimmed());
-    WglrGrid->setTextMatrix(totals, col,
-                           sum.isZero() && layout_.col(col).Flags.Zero_Empty_Flag ? QString() : sum.toString());
+    showTotal(col, KeptGridTotals::columnTotal(totalsShape(), col));
 }
 
-void GridEditWindow::showTotal(std::size_t i)
+void GridEditWindow::showTotal(int col, const std::optional<Decimal> &sum)
 {
-    const int col = keptTotals_.cols[i];
-    const Decimal &sum = keptTotals_.sums[i];
-    WglrGrid->setTextMatrix(keptTotals_.totalsRow, col,
-                           sum.isZero() && layout_.col(col).Flags.Zero_Empty_Flag ? QString() : sum.toString());
+    // No total rather than a wrong one: only cells left as refused can add
+    // up beyond the decimal.
+    const bool blank = !sum || (sum->isZero() && layout_.col(col).Flags.Zero_Empty_Flag);
+    WglrGrid->setTextMatrix(totalsRowIndex(), col, blank ? QString() : sum->toString());
 }
 
-void GridEditWindow::countAllTotals()
+GridTotalsShape GridEditWindow::totalsShape()
 {
-    Grid &g = *WglrGrid;
-    KeptTotals &k = keptTotals_;
-    k = KeptTotals{};
-    k.totalsRow = totalsRowIndex();
-    if (k.totalsRow < 0)
-        return;
-    for (int c = std::max(0, layout_.Settings.BeginCol); c < g.Cols(); ++c)
+    GridTotalsShape shape;
+    const int totals = totalsRowIndex();
+    if (totals < 0)
+        return shape;
+    for (int c = std::max(0, layout_.Settings.BeginCol); c < WglrGrid->Cols(); ++c)
         if (layout_.col(c).Flags.ColSum_Flag)
-            k.cols.push_back(c);
-    const std::size_t n = k.cols.size();
-    k.firstRow = g.FixedRows();
-    k.sums.assign(n, Decimal());
-    k.lines.assign(std::size_t(std::max(k.totalsRow - k.firstRow, 0)) * n, Decimal());
-    for (int r = k.firstRow; r < k.totalsRow; ++r)
-        for (std::size_t i = 0; i < n; ++i) {
-            Decimal &figure = k.lines[std::size_t(r - k.firstRow) * n + i];
-            figure = leadingDecimal(g.TextMatrix(r, k.cols[i]).trimmed());
-            k.sums[i] = k.sums[i] + figure;
-        }
-    for (std::size_t i = 0; i < n; ++i)
-        showTotal(i);
-    k.kept = true;
-    // The totals row's own texts are no change of the rows they count.
-    g.MarkTextsSeen();
+            shape.cols.push_back(c);
+    shape.firstRow = WglrGrid->FixedRows();
+    shape.endRow = totals;
+    shape.figure = [this](int row, int col) { return leadingDecimal(WglrGrid->TextMatrix(row, col).trimmed()); };
+    shape.show = [this](int col, const std::optional<Decimal> &sum) { showTotal(col, sum); };
+    return shape;
 }
 
-void GridEditWindow::UpdateRowTotals(int row)
-{
-    Grid &g = *WglrGrid;
-    KeptTotals &k = keptTotals_;
-    const std::size_t n = k.cols.size();
-    const int written = g.RowWrittenSinceMark();
-    const auto sameColumns = [&] {
-        std::size_t i = 0;
-        for (int c = std::max(0, layout_.Settings.BeginCol); c < g.Cols(); ++c)
-            if (layout_.col(c).Flags.ColSum_Flag && (i >= n || k.cols[i++] != c))
-                return false;
-        return i == n;
-    };
-    if (!k.kept || (written != -1 && written != row) || row < k.firstRow || row >= k.totalsRow
-        || k.totalsRow != totalsRowIndex() || k.firstRow != g.FixedRows() || !sameColumns()) {
-        countAllTotals();
-        return;
-    }
-    Decimal *was = &k.lines[std::size_t(row - k.firstRow) * n];
-    std::vector<Decimal> now(n), sums(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        now[i] = leadingDecimal(g.TextMatrix(row, k.cols[i]).trimmed());
-        sums[i] = k.sums[i] - was[i] + now[i];
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        was[i] = now[i];
-        if (sums[i] == k.sums[i])
-            continue;
-        k.sums[i] = sums[i];
-        showTotal(i);
-    }
-    g.MarkTextsSeen();
-}
+void GridEditWindow::UpdateRowTotals(int row) { keptTotals_.rowChanged(*WglrGrid, row, totalsShape()); }
 
 // --- scrolling -------------------------------------------------------------------
 

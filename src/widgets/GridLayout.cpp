@@ -5,9 +5,13 @@
 #include "core/SetUpRows.h"
 #include "db/Connection.h"
 
+#include "widgets/Twips.h"
+
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPalette>
 
+#include <algorithm>
 #include <functional>
 
 namespace ly {
@@ -240,13 +244,45 @@ void shapeGrid(Grid &grid, const GridShape &shape, const GridSettings &gs, int n
         grid.setDefaultRowHeight(gs.DataRowHeight);
 }
 
+// How tall a title row must be for every caption in it to show whole, as
+// the grid wraps it in its column: at least the layout's height.
+int titleRowHeight(const Grid &grid, const ColumnLooks &looks, int row, int n, int beginCol, int layoutHeight)
+{
+    const QFontMetrics fm(grid.font());
+    // The text's inner box in a cell, as the grid paints it.
+    constexpr int kCellMarginsPx = 5;
+    constexpr int kCellPaddingPx = 2;
+    const auto title = [&](int c) {
+        return looks.hidden[c] || row >= looks.titles[c].size() ? QString() : looks.titles[c][row];
+    };
+    int tallest = 0;
+    for (int c = beginCol; c < n;) {
+        const QString text = title(c);
+        // Neighbours of one caption are one merged cell.
+        int widthTwips = 0;
+        int next = c;
+        while (next < n && (next == c || (!text.isEmpty() && title(next) == text))) {
+            widthTwips += looks.hidden[next] ? 0 : looks.widths[next];
+            ++next;
+        }
+        c = next;
+        if (text.isEmpty())
+            continue;
+        const int width = std::max(1, twipsToPixels(widthTwips, &grid) - kCellMarginsPx);
+        const QRect box = fm.boundingRect(QRect(0, 0, width, 10000), Qt::AlignCenter | Qt::TextWordWrap, text);
+        tallest = std::max(tallest, box.height() + kCellPaddingPx);
+    }
+    return std::max(layoutHeight, pixelsToTwips(tallest, &grid));
+}
+
 // The title rows, then every column; those before BeginCol hidden and of no width.
 void showGridColumns(Grid &grid, const GridShape &shape, const ColumnLooks &looks, const GridLayout &layout, int n)
 {
     const int beginCol = layout.Settings.BeginCol;
     for (int r = 0; r < shape.fixRows; ++r) {
         grid.setMergeRow(r, true);
-        grid.setRowHeight(r, shape.fixRowHeight);
+        // A caption longer than its column wraps; the row grows to hold it.
+        grid.setRowHeight(r, titleRowHeight(grid, looks, r, n, beginCol, shape.fixRowHeight));
         for (int c = 0; c < n; ++c)
             grid.setTextMatrix(r, c, r < looks.titles[c].size() ? looks.titles[c][r] : QString());
     }

@@ -101,13 +101,16 @@ void TypedFieldFilter::setDataType(int dataType, int ownIntLength, int ownDeciLe
 
 bool TypedFieldFilter::accepts(KeyCode key) const
 {
+    // The editing keys (Ctrl+V, Ctrl+C, Ctrl+X, Ctrl+A, Ctrl+Z) do what the
+    // field's own menu does, in a date or a number field too; the edit they
+    // make (a paste) is judged as the menu's is, as it changes the text. The
+    // type's filter is for the characters typed.
+    if (key < 32 && key != KeyBackspace)
+        return true;
     const FieldState state = fieldStateOf(*field_);
     FilterKeyByType(state, dataType_, key);
     if (key == 0)
         return false;
-    // A control key's own edit (a paste) is judged as it changes the text.
-    if (key < 32 && key != KeyBackspace)
-        return true;
     const QString after = textAfterKey(state, key);
     if (after.size() > state.text.size() && !fittedText(after, maxLength_))
         return false;
@@ -160,7 +163,7 @@ void TypedFieldFilter::onTextChanged()
         ShowMsg(outOfRangeMessage(), MsgOk, IconStop);
     };
     const QString text = field_->text();
-    const std::optional<QString> fitted = text.size() <= before.size() ? text : fittedText(text, maxLength_);
+    const std::optional<QString> fitted = fittedLineText(before, text, maxLength_);
     if (!fitted) {
         refuseAndTell();
         return;

@@ -20,10 +20,13 @@ std::optional<KeyCode> typedKey(const QKeyEvent &event);
 // Makes a line edit obey a data type and a length, for typing and pasting
 // alike. Keys are filtered by FilterKeyByType (text typed through an input
 // method as well), and a key whose text would not stand (below) does not go
-// in, as a full field takes no more keys. After every other edit of the
-// operator (a paste, a drop, an input method's text):
+// in, as a full field takes no more keys; the editing keys (Ctrl+V, Ctrl+C,
+// Ctrl+X, Ctrl+A, Ctrl+Z) work as the field's menu does. After every other
+// edit of the operator (a paste by menu or by key, a drop, an input
+// method's text):
 //  - a text longer than the field holds loses what surrounds it (fittedText);
-//    still too long, the edit is refused and outOfRangeMessage() told;
+//    still too long, or with a line break or a tab inside it
+//    (fittedLineText), the edit is refused and outOfRangeMessage() told;
 //  - CleanTextByType is applied (for a cell editor, an edit it would change
 //    is refused as a whole, in silence);
 //  - a number beyond the digits or decimals of figureLimit is refused
@@ -43,8 +46,10 @@ public:
     void setMaxLength(int maxLength) { maxLength_ = std::max(0, maxLength); }
     int maxLength() const { return maxLength_; }
 
-    // Whether the field would take this key now: its data type's filter
-    // passes it, and the text it leaves fits the length and the digits.
+    // Whether the field would take this key now: an editing key (a control
+    // key such as Ctrl+V) always, its edit judged as it changes the text;
+    // a character when its data type's filter passes it and the text it
+    // leaves fits the length and the digits.
     bool accepts(KeyCode key) const;
 
     // A cell editor's way: an edit that cleaning or the number limit would

@@ -15,6 +15,9 @@ void ChainDbTest::SetUp()
     Connection &c = conn();
     ly::ensureAccountingCalendar(c, 2024);
     c.execute(QStringLiteral("UPDATE gy_kjrlb SET BeginFlag = 1 WHERE KjYear = 2024 AND Period = 1"));
+    // Purchasing closes its months once its opening is closed.
+    c.execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '1' WHERE SystemCode = 'Cg' "
+                             "AND ItemCode = 'Cg_StartAccount'"));
     ly::ensureStandardCurrency(c);
     c.execute(QStringLiteral("UPDATE Gy_ForeignCurrency SET AccRate = 1, ConvertFlag = 0, i_id = 1 "
                              "WHERE ForeignCurrCode = 'RMB'"));

@@ -3,6 +3,8 @@
 #include "core/Password.h"
 #include "support/ScriptedResponder.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -90,6 +92,43 @@ TEST_F(DbLoginWindow, PasswordChangeChecksAndStoresAHash)
     w.QdCommand_Click();
     EXPECT_EQ(session_.ctx.Str_OperatorCode, QStringLiteral("002"));
     EXPECT_EQ(ui.messages().size(), 6);
+}
+
+// The boxes of the change judge a password's length without the blanks
+// around it, as the change itself takes it: a new password as long as a
+// password may be, pasted with a blank or a tab around it, is stored; one
+// longer still is refused whole in the words for it, nothing changed.
+TEST_F(DbLoginWindow, PasswordChangeJudgesTheLengthWithoutTheBlanksAround)
+{
+    ScriptedResponder ui;
+    XT_login &w = start();
+    w.CzyCombo->setEditText(QStringLiteral("李四"));
+    w.MmText->setText(QStringLiteral("pw2"));
+    w.XgmaCommand_Click();
+    expectOnlyTab(w, 2);
+    const QString longest(XT_login::kPasswordLength, u'p');
+    const auto paste = [](QLineEdit *box, const QString &text) {
+        box->clear();
+        QApplication::clipboard()->setText(text);
+        box->paste();
+        EXPECT_EQ(box->text(), text);
+    };
+
+    const QString before = storedPassword(QStringLiteral("002"));
+    paste(w.LrText[0], QStringLiteral(" pw2 "));
+    paste(w.LrText[1], longest + u'q' + u' ');
+    paste(w.LrText[2], longest + u'q');
+    ui.answer(ResultOk);
+    w.MmqdCommand_Click();
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("录入数据超出允许范围!")});
+    EXPECT_EQ(storedPassword(QStringLiteral("002")), before);
+
+    paste(w.LrText[1], longest + u' ');
+    paste(w.LrText[2], u'\t' + longest);
+    ui.answer(ResultOk);
+    w.MmqdCommand_Click();
+    EXPECT_EQ(ui.texts().last(), QStringLiteral("用户密码修改完毕!"));
+    EXPECT_TRUE(VerifyPassword(longest, storedPassword(QStringLiteral("002"))));
 }
 
 TEST_F(DbLoginWindow, PasswordChangeOfAnEmptyOrDeletedOperator)

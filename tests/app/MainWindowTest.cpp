@@ -215,6 +215,37 @@ TEST_F(DbMainWindow, AClosedListLeavesNoEmptyFrame)
     EXPECT_TRUE(gone.isNull());
 }
 
+// A list shown over the maximized desktop and closed again leaves the
+// desktop maximized as it was, with two lists and with one shown again;
+// a desktop the operator restored stays restored.
+TEST_F(DbMainWindow, AClosedListLeavesTheDesktopAsItWas)
+{
+    XT_Main main;
+    main.show();
+    auto *desktopFrame = qobject_cast<QMdiSubWindow *>(main.desktop()->parentWidget());
+    ASSERT_NE(desktopFrame, nullptr);
+    registerFake<FakeWindow>(QStringLiteral("Xs_O_OrderList"), Placement::Workspace);
+    registerFake<FakeWindow>(QStringLiteral("Xs_C_ConsignList"), Placement::Workspace);
+    auto *orders = registry_.instance<FakeWindow>(QStringLiteral("Xs_O_OrderList"));
+    auto *deliveries = registry_.instance<FakeWindow>(QStringLiteral("Xs_C_ConsignList"));
+    for (const bool maximized : {true, false}) {
+        SCOPED_TRACE(maximized ? "maximized" : "restored");
+        if (maximized)
+            desktopFrame->showMaximized();
+        else
+            desktopFrame->showNormal();
+        main.showInWorkspace(orders);
+        main.showInWorkspace(deliveries);
+        main.showInWorkspace(orders);
+        orders->close();
+        QCoreApplication::processEvents();
+        deliveries->close();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(desktopFrame->isMaximized(), maximized);
+        EXPECT_TRUE(desktopFrame->isVisible());
+    }
+}
+
 // The program's frame from the login's OK to the desktop: the main window
 // opens, the desktop shows the operator's functions, the login completes into
 // the status bar; a re-login shows the login window again and its Cancel

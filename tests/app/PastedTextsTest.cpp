@@ -43,14 +43,32 @@ protected:
     std::string toldSince(qsizetype told) const { return ui_->texts().mid(told).join(u'|').toStdString(); }
 
     // Pastes `text` over header field `index` as the field's context menu
-    // does, then leaves it for field `next` (which checks it).
-    static void pasteField(EntryField &f, const QString &text, QWidget &next)
+    // does, or by Ctrl+V, then leaves it for field `next` (which checks it).
+    static void pasteField(EntryField &f, const QString &text, QWidget &next, bool byKey = false)
     {
         f.setFocus();
         f.selectAll();
         QApplication::clipboard()->setText(text);
-        f.paste();
+        if (byKey)
+            QTest::keyClick(&f, Qt::Key_V, Qt::ControlModifier);
+        else
+            f.paste();
         next.setFocus(Qt::MouseFocusReason);
+    }
+    // The same over the cell `code` of line `line`, then Enter.
+    static void pasteCellBy(DocumentWindow &w, int line, const QString &code, const QString &text, bool byKey)
+    {
+        if (!byKey) {
+            pasteCell(w, line, code, text);
+            return;
+        }
+        w.WglrGrid->setFocus();
+        w.entry->selectQuietly(w.entry->rowOfLine(line), w.entry->colOf(code));
+        w.entry->ShowCellEditor();
+        QApplication::clipboard()->setText(text);
+        w.entry->Ydtext->selectAll();
+        QTest::keyClick(w.entry->Ydtext, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(w.entry->Ydtext, Qt::Key_Return);
     }
 
     NumberPrecisions saved_;
@@ -76,11 +94,11 @@ struct Door {
 // Every kind of field and cell of a document (date, code, figure, in the
 // header and in the grid), each given its value pasted as a spreadsheet or
 // a mail hands it over (blanks, a tab, full-width spaces around it, a line
-// break after it): the field's or cell's check takes the value, and the
-// store writes that value, never one the field's length cut it into. A text
-// longer than the field or cell holds, or a figure of more decimals than it
-// takes, is refused as it is pasted in the words for it, the field or cell
-// keeping what it held.
+// break after it), by the context menu and by Ctrl+V alike: the field's or
+// cell's check takes the value, and the store writes that value, never one
+// the field's length cut it into. A text longer than the field or cell
+// holds, or a figure of more decimals than it takes, is refused as it is
+// pasted in the words for it, the field or cell keeping what it held.
 TEST_F(DbPastedTexts, WhatIsPastedIsTheValueStoredOrItIsRefused)
 {
     using D = Door;
@@ -110,39 +128,90 @@ TEST_F(DbPastedTexts, WhatIsPastedIsTheValueStoredOrItIsRefused)
         return {};
     };
     const QStringList forms = pastedForms(QStringLiteral("%1"));
-    for (const QString &form : forms) {
-        SCOPED_TRACE(("[" + form + "]").toStdString());
-        DocumentWindow &w = open(QStringLiteral("Xs_O_OrderBill"), {});
-        enterNewDocument(w);
-        const qsizetype told = ui_->texts().size();
-        for (const Door &d : doors) {
-            SCOPED_TRACE(d.what);
-            const QString text = form.arg(QString::fromLatin1(d.value));
-            if (d.field >= 0)
-                pasteField(*w.LrText(d.field), text, *w.LrText(0));
-            else
-                pasteCell(w, 1, QString::fromLatin1(d.cell), text);
-            EXPECT_EQ(toldSince(told), "");
+    for (const bool byKey : {false, true})
+        for (const QString &form : forms) {
+            SCOPED_TRACE(("[" + form + "]" + (byKey ? " by Ctrl+V" : " by the menu")).toStdString());
+            DocumentWindow &w = open(QStringLiteral("Xs_O_OrderBill"), {});
+            enterNewDocument(w);
+            const qsizetype told = ui_->texts().size();
+            for (const Door &d : doors) {
+                SCOPED_TRACE(d.what);
+                const QString text = form.arg(QString::fromLatin1(d.value));
+                if (d.field >= 0)
+                    pasteField(*w.LrText(d.field), text, *w.LrText(0), byKey);
+                else
+                    pasteCellBy(w, 1, QString::fromLatin1(d.cell), text, byKey);
+                EXPECT_EQ(toldSince(told), "");
+            }
+            w.runToolbarAction(QStringLiteral("bc"));
+            ASSERT_GT(w.billId(), 0) << toldSince(told);
+            for (const Door &d : doors)
+                EXPECT_EQ(stored(w, d), d.value) << d.what;
+            registry_.release(QStringLiteral("Xs_O_OrderBill"));
         }
-        w.runToolbarAction(QStringLiteral("bc"));
-        ASSERT_GT(w.billId(), 0) << toldSince(told);
-        for (const Door &d : doors)
-            EXPECT_EQ(stored(w, d), d.value) << d.what;
-        registry_.release(QStringLiteral("Xs_O_OrderBill"));
-    }
 
     DocumentWindow &w = open(QStringLiteral("Xs_O_OrderBill"), {});
     enterNewDocument(w);
-    for (const Door &d : doors) {
-        SCOPED_TRACE(d.what);
-        const QString before = d.field >= 0 ? w.LrText(d.field)->text() : cell(w, 1, QString::fromLatin1(d.cell));
+    for (const bool byKey : {false, true})
+        for (const Door &d : doors) {
+            SCOPED_TRACE(std::string(d.what) + (byKey ? " by Ctrl+V" : " by the menu"));
+            const QString before = d.field >= 0 ? w.LrText(d.field)->text() : cell(w, 1, QString::fromLatin1(d.cell));
+            const qsizetype told = ui_->texts().size();
+            if (d.field >= 0)
+                pasteField(*w.LrText(d.field), d.overLong, *w.LrText(0), byKey);
+            else
+                pasteCellBy(w, 1, QString::fromLatin1(d.cell), d.overLong, byKey);
+            EXPECT_EQ(toldSince(told), kOutOfRange);
+            EXPECT_EQ(d.field >= 0 ? w.LrText(d.field)->text() : cell(w, 1, QString::fromLatin1(d.cell)), before);
+        }
+}
+
+// A text of one line pasted with a line break or a tab inside it (two
+// cells of a spreadsheet, two lines of a mail), by the menu or by Ctrl+V,
+// is refused whole in the words for it, the field or cell keeping what it
+// held: the money receipt's handler and bill number, the order's material
+// cell. What stands around it on one line is taken as ever, and the
+// receipt's amount takes a paste by Ctrl+V as it takes one by the menu, its
+// store without the blanks around it.
+TEST_F(DbPastedTexts, ATextOfOneLineIsNeverStoredWithABreakInside)
+{
+    DocumentWindow &r = open(QStringLiteral("Xs_M_ReturnMoney"), {});
+    enterNewDocument(r);
+    const int processor = 9, billNo = 12, amount = 13;
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "by Ctrl+V" : "by the menu");
+        for (const auto &[field, text] : {std::pair{processor, QStringLiteral("KM1\nKM3")},
+                                          std::pair{billNo, QStringLiteral("a\tb")},
+                                          std::pair{processor, QStringLiteral("KM1\r\nKM3\r\n")}}) {
+            const QString before = r.LrText(field)->text();
+            const qsizetype told = ui_->texts().size();
+            pasteField(*r.LrText(field), text, *r.LrText(0), byKey);
+            EXPECT_EQ(toldSince(told), kOutOfRange);
+            EXPECT_EQ(r.LrText(field)->text(), before);
+        }
         const qsizetype told = ui_->texts().size();
-        if (d.field >= 0)
-            pasteField(*w.LrText(d.field), d.overLong, *w.LrText(0));
-        else
-            pasteCell(w, 1, QString::fromLatin1(d.cell), d.overLong);
+        pasteField(*r.LrText(processor), QStringLiteral("张 三\r\n"), *r.LrText(amount), byKey);
+        pasteField(*r.LrText(amount), QStringLiteral(" 12.5 "), *r.LrText(0), byKey);
+        EXPECT_EQ(toldSince(told), "");
+        EXPECT_EQ(r.LrText(amount)->text(), QStringLiteral(" 12.5 "));
+    }
+    r.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_GT(r.billId(), 0);
+    const RecordSet rs = owner().query(
+        QStringLiteral("SELECT Processor, billno, ReturnMoney FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?"), {r.billId()});
+    EXPECT_EQ(rs.text(u"Processor"), QStringLiteral("张 三"));
+    EXPECT_EQ(rs.text(u"billno"), QString());
+    EXPECT_EQ(rs.dec(u"ReturnMoney"), *Decimal::parse(QStringLiteral("12.5")));
+
+    DocumentWindow &o = open(QStringLiteral("Xs_O_OrderBill"), {});
+    enterNewDocument(o);
+    for (const bool byKey : {false, true}) {
+        const qsizetype told = ui_->texts().size();
+        pasteCellBy(o, 1, QStringLiteral("001"), QStringLiteral("KM2\tKM3"), byKey);
         EXPECT_EQ(toldSince(told), kOutOfRange);
-        EXPECT_EQ(d.field >= 0 ? w.LrText(d.field)->text() : cell(w, 1, QString::fromLatin1(d.cell)), before);
+        EXPECT_EQ(cell(o, 1, QStringLiteral("001")), QStringLiteral("KM1"));
+        if (o.entry->editorVisible())
+            QTest::keyClick(o.entry->Ydtext, Qt::Key_Escape);
     }
 }
 

@@ -78,8 +78,9 @@ TEST_F(DbContactEditor, AddingContacts)
     EXPECT_EQ(c->fields.xingbie, "女");
 }
 
-// The remark is typed in lines and comes back in lines; a birthday before
-// 1900 is kept as typed.
+// The remark is typed in lines and comes back in lines; the oldest
+// birthday a date takes is kept as typed, and one before it (a date no
+// date column holds as one) is refused as no date, never stored as none.
 TEST_F(DbContactEditor, RemarkInLinesAndAnOldBirthdayAreKept)
 {
     auto e = openEditor(1, ContactEditMode::Add);
@@ -95,16 +96,21 @@ TEST_F(DbContactEditor, RemarkInLinesAndAnOldBirthdayAreKept)
     QTest::keyClicks(e->RemarkText, QStringLiteral("second"));
     ui().answer(ResultOk);
     click(e->SaveButton);
+    EXPECT_EQ(newMessages(), QStringList{"生日必须是日期格式,YYYY-MM-DD"});
+    EXPECT_FALSE(ContactBook::findContact(conn(), OwnerKind::Customer, "K1", "李四"));
+    e->Text[7]->setText(QStringLiteral("1901-01-01"));
+    ui().answer(ResultOk);
+    click(e->SaveButton);
     EXPECT_EQ(newMessages(), QStringList{"保存成功!"});
     EXPECT_TRUE(e->RemarkText->toPlainText().isEmpty()) << "cleared for the next contact";
     const std::optional<Contact> c = ContactBook::findContact(conn(), OwnerKind::Customer, "K1", "李四");
     ASSERT_TRUE(c);
     EXPECT_EQ(c->fields.beizhu, "first\nsecond");
-    EXPECT_EQ(c->fields.shengri, "1899-12-31");
+    EXPECT_EQ(c->fields.shengri, "1901-01-01");
 
     auto shown = openEditor(1, ContactEditMode::View);
     EXPECT_EQ(shown->RemarkText->toPlainText(), "first\nsecond");
-    EXPECT_EQ(shown->Text[7]->text(), "1899-12-31");
+    EXPECT_EQ(shown->Text[7]->text(), "1901-01-01");
 }
 
 // Changing: paging with its end messages, names locked, a saved change reads

@@ -11,6 +11,8 @@
 #include <QScopeGuard>
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -246,7 +248,11 @@ public:
         stop_ = true;
         return false;
     }
-    QString refusedWith() const { return refusedWith_; }
+    QString refusedWith() const
+    {
+        std::lock_guard<std::mutex> held(refusedLock_);
+        return refusedWith_;
+    }
 
 private:
     void run(const ly::ConnectionParams &p)
@@ -256,7 +262,10 @@ private:
             try {
                 c.open(p);
             } catch (const DbError &e) {
-                refusedWith_ = e.message();
+                {
+                    std::lock_guard<std::mutex> held(refusedLock_);
+                    refusedWith_ = e.message();
+                }
                 if (!again_)
                     return;
                 // The client's own pace between its tries.
@@ -289,6 +298,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> held_{0};
     std::atomic<qint64> pid_{0};
+    mutable std::mutex refusedLock_;
     QString refusedWith_;
     std::future<void> done_;
 };
@@ -428,6 +438,15 @@ TEST_F(DbRoleDefaults, AClientThatLogsInAgainAtOnceFailsTheRunWithItsProcessAndA
         ASSERT_TRUE(waitUntil([&] { return loop.held() == 1; }));
         Admin a(s);
         a.setEndIdleSessions(c.endIdle);
+        // The run tells what it ended before it gives LOGIN back: held there
+        // until the client has tried again and been refused, however long a
+        // busy machine makes its next try take.
+        a.setProgress([&](const QString &line) {
+            if (!line.startsWith(QStringLiteral("已结束数据库用户")))
+                return;
+            EXPECT_TRUE(waitUntil([&] { return loop.refusedWith().contains(QStringLiteral("is not permitted to log in")); }))
+                << "the client was never refused while LOGIN was away";
+        });
         QString refusal;
         try {
             a.upgradeAll();

@@ -139,6 +139,15 @@ TEST(SchemaCatalog, MalformedDefinitionsNameFileAndLine)
         {"table A x\nId id\nN int\nindex (N) include (Missing)\nprimary key (Id)\n", "A.tbl:4: table A has no column Missing"},
         {"table A x\nId id\nN int\nunique (N) include (Id)\nprimary key (Id)\n", "A.tbl:4: expected: unique (A, B)"},
         {"table A x\nId id\nN int\nindex (N) covering (Id)\nprimary key (Id)\n", "A.tbl:4: expected: index (A, B) [include (C, D)]"},
+        // A key over the filled rows: texts only, named by no reference.
+        {"table A x\nId id\nN int\nunique (N) where not empty\nprimary key (Id)\n",
+         "A.tbl:4: unique ... where not empty: N must be a text column that is not null"},
+        {"table A x\nId id\nN code(5) null\nunique (N) where not empty\nprimary key (Id)\n",
+         "A.tbl:4: unique ... where not empty: N must be a text column that is not null"},
+        {"table A x\nId id\nN code(5)\nunique (N) where empty\nprimary key (Id)\n",
+         "A.tbl:4: expected: unique (A, B) [where not empty]"},
+        {"table A x\nId id\nN code(5)\nM code(5) ref A.N\nunique (N) where not empty\nprimary key (Id)\n",
+         "A.tbl:4: A (N) is neither the primary key nor a unique key of A"},
         // The engine numbers only a lone id key (SQLite: its row id).
         {"table A x\nId int generated\nprimary key (Id)\n", "A.tbl:2: generated: Id must be an id column"},
         {"table A x\nId id\nN id generated\nprimary key (Id)\n", "A.tbl:3: generated: N must be an id column"},

@@ -123,6 +123,12 @@ TEST(GridReportLayout, ColumnSlicesRepeatFixedColumnsAndCarrySliceLabels)
     ASSERT_EQ(l.document.pageCount(), 4);
     EXPECT_EQ(labels(l), (QStringList{QStringLiteral("第1-1页  "), QStringLiteral("第1-2页  "),
                                       QStringLiteral("第2-1页  "), QStringLiteral("第2-2页  ")}));
+    // Each sheet carries the number it is stamped with, for the preview to tell it by.
+    QStringList numbers;
+    for (const Page &p : l.document.pages)
+        numbers << p.number;
+    EXPECT_EQ(numbers, (QStringList{QStringLiteral("1-1"), QStringLiteral("1-2"), QStringLiteral("2-1"),
+                                    QStringLiteral("2-2")}));
     // The same rows slice after slice.
     EXPECT_EQ(tables(l, 1).first().rows.first().first(), QStringLiteral("r1c5"));
     EXPECT_EQ(tables(l, 2).first().rows.first().first(), QStringLiteral("r43c0"));

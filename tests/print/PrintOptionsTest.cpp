@@ -116,6 +116,24 @@ TEST(PrintOptions, PageRangeRefusals)
     }
 }
 
+// A report's sheets stamped with page and band ("第1-2页") are told by that
+// number in the toolbar as they are paged; the count counts the sheets.
+TEST(PreviewWindow, APageStampedWithItsNumberIsToldByIt)
+{
+    DY_Tybbyldy w;
+    PageDocument doc = pages(3);
+    doc.pages[0].number = QStringLiteral("1-1");
+    doc.pages[1].number = QStringLiteral("1-2");
+    doc.pages[2].number = QStringLiteral("2-1");
+    w.setDocument(doc, QStringLiteral("HP"));
+    EXPECT_EQ(w.Dqyh->text(), QStringLiteral("1-1"));
+    EXPECT_EQ(w.Gjyh->text(), QStringLiteral("(共计:3页)"));
+    w.actNext->trigger();
+    EXPECT_EQ(w.Dqyh->text(), QStringLiteral("1-2"));
+    w.PageHScroll->setValue(3);
+    EXPECT_EQ(w.Dqyh->text(), QStringLiteral("2-1"));
+}
+
 TEST(PreviewWindow, PagingAndZoom)
 {
     DY_Tybbyldy w;

@@ -12,8 +12,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <grp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,9 +29,35 @@ namespace {
 // write a read-only file, an operator may not.
 constexpr uid_t kUnprivileged = 65534;
 
+// The program's templates where the operator the cases become can read
+// them: the build may lie in a folder only root may enter (a private home,
+// a folder made by mktemp), so the cases read a copy in the temporary
+// folder. Made once by the test's first process, whose exit removes it; the
+// death tests' processes, started again from the program, find it by the
+// environment they inherit.
+QString readableProgramFolder()
+{
+    static const char *const kHanded = "LANYUE_TEST_READABLE_PROGRAM_DIR";
+    const QByteArray handed = qgetenv(kHanded);
+    if (!handed.isEmpty())
+        return QFile::decodeName(handed);
+    static QTemporaryDir copy;
+    if (!copy.isValid())
+        return QStringLiteral(LANYUE_PROGRAM_DIR);
+    const QDir from(QStringLiteral(LANYUE_PROGRAM_DIR));
+    for (const QString &n : from.entryList({QStringLiteral("*.xlsx")}, QDir::Files)) {
+        const QString to = QDir(copy.path()).filePath(n);
+        QFile::copy(from.filePath(n), to);
+        QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    ::chmod(QFile::encodeName(copy.path()).constData(), 0755);
+    qputenv(kHanded, QFile::encodeName(copy.path()));
+    return copy.path();
+}
+
 QString programFile(const QString &name)
 {
-    return QDir(QStringLiteral(LANYUE_PROGRAM_DIR)).filePath(name);
+    return QDir(readableProgramFolder()).filePath(name);
 }
 
 QByteArray contents(const QString &path)
@@ -112,7 +141,7 @@ QVector<Writer> everyWriter()
              // The print names its file "<number> <what>.xlsx" in its folder.
              const QFileInfo target(path);
              const QString base = target.completeBaseName();
-             const SpreadsheetPrint print(QStringLiteral(LANYUE_PROGRAM_DIR), target.absolutePath());
+             const SpreadsheetPrint print(readableProgramFolder(), target.absolutePath());
              const PrintResult r = print.fill(base.section(u' ', 0, 0), base.section(u' ', 1), QStringLiteral("QUOTATION.xlsx"),
                                               [](XlsxSheet &sheet) { sheet.setText(1, 1, QStringLiteral("Q001")); });
              return r.ok ? QString() : r.message;
@@ -130,6 +159,7 @@ QVector<Writer> everyWriter()
 // unprivileged user, in a folder of his.
 void asOperator(const std::function<QStringList(const QString &folder)> &cases)
 {
+    readableProgramFolder();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     if (::geteuid() != 0) {
@@ -160,17 +190,23 @@ constexpr uid_t kAnotherUser = 65533;
 // is the operator's own folder by the time `cases` run as him, in a process
 // of their own). Only root can make a file or a link another user's: run
 // otherwise, the test is skipped, saying so.
+// `meanwhile`, when given, starts (as root, in the cases' own process,
+// before it becomes the operator) what other users do while the cases run.
 void besideOtherUsers(const std::function<void(const QString &folder)> &prepare,
-                      const std::function<QStringList(const QString &folder)> &cases)
+                      const std::function<QStringList(const QString &folder)> &cases,
+                      const std::function<void(const QString &folder)> &meanwhile = {})
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a link another user planted is made by root (the tests run as root in CI)";
+    readableProgramFolder();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     prepare(dir.path());
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            if (meanwhile)
+                meanwhile(dir.path());
             const QByteArray folder = QFile::encodeName(dir.path());
             if (::chown(folder.constData(), kUnprivileged, kUnprivileged) != 0 || ::setgroups(0, nullptr) != 0 ||
                 ::setgid(kUnprivileged) != 0 || ::setuid(kUnprivileged) != 0) {
@@ -400,5 +436,132 @@ TEST(WriteKeepsTarget, ALinkAnotherUserPlantedSendsNoWriteElsewhere)
                 if (!QFileInfo(d.filePath(QString::fromUtf8(link))).isSymLink())
                     wrong << QStringLiteral("the link %1 is gone").arg(QString::fromUtf8(link));
             return wrong;
+        });
+}
+
+// Another user's file at the name the operator chose, in a folder they
+// share, or in a folder of the other user's put on the way: the export
+// replaces it, but his file lends it neither its mode nor its group; it is
+// the operator's alone, as a new one is. Every writer.
+TEST(WriteKeepsTarget, AnotherUsersFileAtTheNameLendsTheExportNoMode)
+{
+    besideOtherUsers(
+        [](const QString &folder) {
+            const QDir d(folder);
+            const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                           QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+            const QFile::Permissions folderOfAll = all | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+            ASSERT_TRUE(d.mkdir(QStringLiteral("group")));
+            ownedBy(kAnotherUser, kUnprivileged, d.filePath(QStringLiteral("group")),
+                    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                        QFile::WriteGroup | QFile::ExeGroup);
+            ASSERT_TRUE(d.mkdir(QStringLiteral("group/他的")));
+            ownedBy(kAnotherUser, kAnotherUser, d.filePath(QStringLiteral("group/他的")), folderOfAll);
+            for (const Writer &w : everyWriter())
+                for (const char *sub : {"group/", "group/他的/"}) {
+                    const QString path = d.filePath(QString::fromUtf8(sub) + QString::fromUtf8(w.file));
+                    ASSERT_TRUE(plant(path, "his\n", all));
+                    ownedBy(kAnotherUser, kAnotherUser, path, all);
+                }
+        },
+        [](const QString &folder) {
+            QStringList wrong;
+            const QDir d(folder);
+            for (const Writer &w : everyWriter())
+                for (const char *sub : {"group/", "group/他的/"}) {
+                    const QString path = d.filePath(QString::fromUtf8(sub) + QString::fromUtf8(w.file));
+                    const QString tag = QString::fromUtf8(w.what) + u' ' + QString::fromUtf8(sub) + QStringLiteral(": ");
+                    const QString told = w.write(path);
+                    struct stat st {};
+                    ::lstat(QFile::encodeName(path).constData(), &st);
+                    // The document print writes only into the operator's own
+                    // folders: it refuses, and the file stays his.
+                    if (!told.isEmpty()) {
+                        if (contents(path) != "his\n" || st.st_uid != kAnotherUser)
+                            wrong << tag + QStringLiteral("refused, yet his file changed: ") + told;
+                        continue;
+                    }
+                    if (contents(path) == "his\n")
+                        wrong << tag + QStringLiteral("told done, not written");
+                    if (st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0600)
+                        wrong << tag + QStringLiteral("the export is %1 of user %2, not the operator's alone")
+                                           .arg(unsigned(st.st_mode & 07777), 0, 8)
+                                           .arg(st.st_uid);
+                }
+            return wrong;
+        });
+}
+
+// The operator's own link in a folder his group may write, exchanged by
+// another user with a link of his, to his own file there open to all, as fast as
+// he can while the operator exports again and again: each export lands in
+// the operator's file or is refused "文件无法写入"; none reaches the other
+// user's file, and no export of one is told done unless it is in the
+// operator's.
+TEST(WriteKeepsTarget, ALinkExchangedDuringTheWriteSendsNoExportToAnotherUser)
+{
+    besideOtherUsers(
+        [](const QString &folder) {
+            const QDir d(folder);
+            const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+            const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                           QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+            for (const char *sub : {"mine", "group"})
+                ASSERT_TRUE(d.mkdir(QString::fromLatin1(sub)));
+            ownedBy(kUnprivileged, kUnprivileged, d.filePath(QStringLiteral("mine")), own);
+            ownedBy(kAnotherUser, kUnprivileged, d.filePath(QStringLiteral("group")),
+                    own | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup);
+            const QString mineFile = d.filePath(QStringLiteral("mine/自己的.txt"));
+            ASSERT_TRUE(plant(mineFile, "mine\n", QFile::ReadOwner | QFile::WriteOwner));
+            ownedBy(kUnprivileged, kUnprivileged, mineFile, QFile::ReadOwner | QFile::WriteOwner);
+            const QString hisFile = d.filePath(QStringLiteral("group/他的.txt"));
+            ASSERT_TRUE(plant(hisFile, "his\n", all));
+            ownedBy(kAnotherUser, kAnotherUser, hisFile, all);
+            linkOf(kUnprivileged, mineFile, d.filePath(QStringLiteral("group/清单.txt")));
+            linkOf(kAnotherUser, hisFile, d.filePath(QStringLiteral("group/换")));
+        },
+        [](const QString &folder) {
+            QStringList wrong;
+            const QDir d(folder);
+            const QString chosen = d.filePath(QStringLiteral("group/清单.txt"));
+            const QString mineFile = d.filePath(QStringLiteral("mine/自己的.txt"));
+            // The exchange must fall between two looks at the name to
+            // mislead a walk that looks twice: many tries make that sure.
+            constexpr int kExports = 400;
+            int landed = 0;
+            for (int i = 0; i < kExports; ++i) {
+                const QByteArray data = "business data " + QByteArray::number(i) + '\n';
+                QString error;
+                const bool written = writeOpenFileReplacing(
+                    chosen, [&](QFile &file, QString &) { return file.write(data) == data.size(); }, &error);
+                if (written) {
+                    ++landed;
+                    if (contents(mineFile) != data)
+                        wrong << QStringLiteral("export %1 told done, not in the operator's file").arg(i);
+                } else if (error != QStringLiteral("文件无法写入: ") + chosen) {
+                    wrong << QStringLiteral("export %1 told otherwise: %2").arg(i).arg(error);
+                }
+            }
+            if (contents(d.filePath(QStringLiteral("group/他的.txt"))) != "his\n")
+                wrong << QStringLiteral("the other user's file took an export");
+            std::fprintf(stderr, "%d of %d exports landed in the operator's file\n", landed, kExports);
+            return wrong;
+        },
+        [](const QString &folder) {
+            // Held open from here: the folder above is the operator's alone.
+            const int group =
+                ::open(QFile::encodeName(QDir(folder).filePath(QStringLiteral("group"))).constData(), O_PATH | O_DIRECTORY);
+            const QByteArray a = QStringLiteral("清单.txt").toUtf8();
+            const QByteArray b = QStringLiteral("换").toUtf8();
+            const pid_t operatorProcess = ::getpid();
+            if (::fork() != 0)
+                return;
+            // The other user, until the operator's process ends.
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kAnotherUser) != 0 || ::setuid(kAnotherUser) != 0)
+                std::_Exit(2);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            for (long n = 0; n < 50000000 && ::getppid() == operatorProcess; ++n)
+                ::renameat2(group, a.constData(), group, b.constData(), RENAME_EXCHANGE);
+            std::_Exit(0);
         });
 }

@@ -321,6 +321,9 @@ TEST_F(DbPurchasePeriodGuard, AnActionAndTheCloseQueuedOnTheCalendarBothEndOneAf
     if (!isPostgres())
         GTEST_SKIP() << "SQLite's writing transactions begin IMMEDIATE: they never queue on a row";
     closePurchaseThrough(3);
+    // Purchasing closes its months once its opening is closed.
+    conn().execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '1' WHERE SystemCode = 'Cg' "
+                                  "AND ItemCode = 'Cg_StartAccount'"));
     // Nothing else of April's left unaudited: the notice alone decides the close.
     ASSERT_TRUE(ly::ReturnNoticeStore(conn(), noticeContext()).audit(returnEntered));
     ASSERT_TRUE(ly::PurchaseInvoiceActions(conn(), invoiceContext()).audit(invoiceEntered, auditRight(3)));

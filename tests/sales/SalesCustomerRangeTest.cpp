@@ -12,6 +12,7 @@
 #include "core/OperatorRange.h"
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "sales/contracts/ContractList.h"
 #include "sales/deliveries/DeliveryList.h"
 #include "sales/invoices/InvoiceList.h"
@@ -131,6 +132,7 @@ struct QuotationDocuments : QuotationDbTest {
         return listedIn(conn(), listCondition(), Xs_Q_QuotationList::quotationListDesign(), id);
     }
     ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_Q_QuotationList>().deleteRecord(conn(), id); }
+    QString listDeleteFailed() { return Xs_Q_QuotationList::quotationListDesign().messages.deleteFailed; }
     QVector<Action> actions()
     {
         const auto acts = [this](const QString &op) { return QuotationActions(conn(), context(op)); };
@@ -185,6 +187,7 @@ struct ContractDocuments : ContractDbTest {
         return listedIn(conn(), listCondition(), Xs_C_ContractList::contractListDesign(), id);
     }
     ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_C_ContractList>().deleteRecord(conn(), id); }
+    QString listDeleteFailed() { return Xs_C_ContractList::contractListDesign().messages.deleteFailed; }
     QVector<Action> actions()
     {
         const auto acts = [this](const QString &op) { return ContractActions(conn(), context(op)); };
@@ -227,6 +230,7 @@ struct OrderDocuments : SalesOrderDbTest {
     QueryCondition listCondition() { return Xs_O_OrderQuery().condition(); }
     bool listed(long long id) { return listedIn(conn(), listCondition(), Xs_O_OrderList::orderListDesign(), id); }
     ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_O_OrderList>().deleteRecord(conn(), id); }
+    QString listDeleteFailed() { return Xs_O_OrderList::orderListDesign().messages.deleteFailed; }
     QVector<Action> actions()
     {
         const auto acts = [this](const QString &op) { return SalesOrderActions(conn(), context(op)); };
@@ -282,6 +286,7 @@ struct DeliveryDocuments : DeliveryDbTest {
         return listedIn(conn(), listCondition(), Xs_C_ConsignList::consignListDesign(), id);
     }
     ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_C_ConsignList>().deleteRecord(conn(), id); }
+    QString listDeleteFailed() { return Xs_C_ConsignList::consignListDesign().messages.deleteFailed; }
     QVector<Action> actions()
     {
         return {{"edit guard", [this](const QString &op, long long id) { return as(op).editable(id, false); }},
@@ -340,6 +345,7 @@ struct InvoiceDocumentsOf : InvoiceDbTest {
     {
         return ListDoor<InvoiceList>(ordinaryInvoiceList()).deleteRecord(conn(), id);
     }
+    QString listDeleteFailed() { return InvoiceList::listDesign(ordinaryInvoiceList()).messages.deleteFailed; }
     QVector<Action> actions()
     {
         return {{"edit guard", [this](const QString &op, long long id) { return store(op).editable(id); }},
@@ -392,6 +398,7 @@ struct ReturnDocuments : ReturnDbTest {
         return listedIn(conn(), listCondition(), Xs_Q_QuitWareList::returnListDesign(), id);
     }
     ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_Q_QuitWareList>().deleteRecord(conn(), id); }
+    QString listDeleteFailed() { return Xs_Q_QuitWareList::returnListDesign().messages.deleteFailed; }
     QVector<Action> actions()
     {
         const auto acts = [this](const QString &op) { return ReturnActions(conn(), asOperator(deliveryContext(), op)); };
@@ -446,6 +453,7 @@ struct ReceiptDocuments : SalesOrderDbTest {
         return listedIn(conn(), listCondition(), Xs_M_ReturnMoneyList::listDesign(), id);
     }
     ListDeleteOutcome listDelete(long long id) { return ListDoor<Xs_M_ReturnMoneyList>().deleteRecord(conn(), id); }
+    QString listDeleteFailed() { return Xs_M_ReturnMoneyList::listDesign().messages.deleteFailed; }
     QVector<Action> actions()
     {
         return {{"save", [this](const QString &op, long long) { return as(op).save(d); }},
@@ -566,6 +574,34 @@ TYPED_TEST(DbSalesCustomerRange, EveryActionRefusesADocumentOfAnotherSalesperson
             continue;
         const BillOutcome o = a.act(QStringLiteral("001"), managed);
         EXPECT_TRUE(o) << a.name << " by management: " << o.message.toStdString();
+    }
+}
+
+// A list's delete tells its store's refusals by their kind, never by their
+// words: the range refusal above and a bill another user holds pass in the
+// store's words, and the store's own failure (a delete statement failing) is
+// told in the list's words; nothing is removed.
+TYPED_TEST(DbSalesCustomerRange, AListDeleteTellsTheStoresFailureInTheListsWords)
+{
+    const long long id = this->stored();
+    ASSERT_GT(id, 0);
+    const QString before = this->state();
+    this->session_.ctx.Str_OperatorCode = QStringLiteral("001");
+    const struct {
+        DbError::Kind failure;
+        QString told;
+    } cases[] = {{DbError::Other, this->listDeleteFailed()}, {DbError::Busy, kDocumentBusyMessage}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.told.toStdString());
+        this->conn().setStatementTrace([&c](const TracedStatement &t) {
+            if (t.sql.startsWith(u"DELETE", Qt::CaseInsensitive))
+                throw DbError(c.failure, QStringLiteral("refused"));
+        });
+        const ListDeleteOutcome o = this->listDelete(id);
+        this->conn().setStatementTrace({});
+        EXPECT_EQ(o.kind, ListDeleteOutcome::Refused);
+        EXPECT_EQ(o.message, c.told);
+        EXPECT_EQ(this->state(), before);
     }
 }
 

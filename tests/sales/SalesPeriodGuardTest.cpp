@@ -586,7 +586,8 @@ TEST_F(DbSalesPeriodGuard, AnActionAndTheCloseQueuedOnTheCalendarBothEndOneAfter
     } cases[] = {
         {"an audit behind the close, which the unaudited delivery stops", true, true, QString(), blocked},
         {"an audit ahead of the close", false, true, QString(), closed},
-        {"an unaudit behind the close", true, false, kSalesPeriodClosedMessage, closed},
+        // The close marked the delivery: told in the delivery's own words.
+        {"an unaudit behind the close", true, false, QStringLiteral("该发货单已结帐，不允许弃审!"), closed},
         {"an unaudit ahead of the close", false, false, QString(), blocked},
     };
     for (const auto &c : cases) {
@@ -613,6 +614,89 @@ TEST_F(DbSalesPeriodGuard, AnActionAndTheCloseQueuedOnTheCalendarBothEndOneAfter
                       .isEmpty(),
                   c.audit != a.ok);
     }
+}
+
+// April closed by the sales month-end itself: its deliveries, returns and
+// invoices of every kind carry the close's mark (May's do not), and every
+// door keyed on it refuses in its own words, nothing written, the others in
+// the period's; the opening deliveries' entry closes with the first mark.
+// The undo takes the marks back and the doors open again.
+TEST_F(DbSalesPeriodGuard, TheMonthEndMarksItsDocumentsAndEveryDoorKeyedOnTheMarkRefuses)
+{
+    conn().execute(QStringLiteral("UPDATE gy_kjrlb SET xsjzbz = 1 WHERE KjYear = 2024 AND Period < 4"));
+    const DeliveryContext dc = deliveryContext();
+    const long long delivered = delivery(true).id;
+    const long long returned = salesReturn(true).id;
+    DeliveryDraft received = delivery(true);
+    received.lines[0].setCell(u"007", QStringLiteral("9"));
+    DeliveryDraft opening = filled(auditedOrder());
+    opening.header.setField(DlvDate, QStringLiteral("2024-05-10"));
+    DeliveryDraft may = filled(auditedOrder());
+    may.header.setField(DlvDate, QStringLiteral("2024-05-10"));
+    saveDelivery(may);
+    struct Door {
+        std::string what;
+        Act act;
+        QString told;
+    };
+    std::vector<Door> doors = {
+        {"delivery unaudit", [=](Connection &c) { return DeliveryStore(c, dc).unaudit(delivered); },
+         QStringLiteral("该发货单已结帐，不允许弃审!")},
+        {"return unaudit", [=](Connection &c) { return ReturnActions(c, dc).unaudit(returned); },
+         QStringLiteral("该退货单已结帐,不允许弃审!")},
+        {"opening delivery of May", [=](Connection &c) mutable {
+             return DeliveryStore(c, dc).save(opening, DeliverySaveMode::Opening, {});
+         },
+         kOpeningDeliveriesClosed},
+        {"receipt of an April delivery", [=](Connection &c) mutable {
+             return DeliveryStore(c, dc).save(received, DeliverySaveMode::Receipt, {});
+         },
+         kSalesPeriodClosedMessage},
+    };
+    for (const InvoiceKind *k : {&ordinaryInvoice(), &specialInvoice(), &redOrdinaryInvoice(), &redSpecialInvoice()}) {
+        const long long id = invoice(*k, true).id;
+        doors.push_back({k->billCode.toStdString() + " unaudit",
+                         [=](Connection &c) { return InvoicePosting(c, *k, dc).unaudit(id); },
+                         QStringLiteral("该单据已经结帐,不允许弃审!")});
+        doors.push_back({k->billCode.toStdString() + " void",
+                         [=](Connection &c) { return InvoicePosting(c, *k, dc).voidInvoice(id); },
+                         QStringLiteral("该单据已经结帐,不允许作废!")});
+    }
+    EXPECT_FALSE(openingDeliveriesClosed(conn()));
+
+    const SalesMonthCloseRules close(true), undo(false);
+    LoginContext login;
+    login.Str_OperatorName = QStringLiteral("张经理");
+    login.Dat_BusinessDate = QDate(2024, 4, 30);
+    ASSERT_EQ(s(runMonthClose(conn(), close, {2024, 4}, login).message), s(close.closeDoneMessage()));
+    for (const char *table : {"Xs_ConsignBillMain", "Xs_InvoiceBillMain"}) {
+        const QString t = QString::fromLatin1(table);
+        EXPECT_GT(count(t, QStringLiteral("period = 4")), 0) << table;
+        EXPECT_EQ(count(t, QStringLiteral("period = 4 AND AccountOpt = '2024-04'")), count(t, QStringLiteral("period = 4")))
+            << table;
+    }
+    EXPECT_EQ(count(QStringLiteral("Xs_ConsignBillMain"), QStringLiteral("period = 5 AND AccountOpt = ''")), 1);
+    EXPECT_TRUE(openingDeliveriesClosed(conn()));
+
+    for (const Door &d : doors) {
+        SCOPED_TRACE(d.what);
+        const QString before = books();
+        ui->answer(ResultOk);
+        const qsizetype shown = ui->texts().size();
+        const BillOutcome o = d.act(conn());
+        EXPECT_FALSE(o);
+        EXPECT_EQ(s(told(o, shown)), s(d.told));
+        EXPECT_EQ(s(books()), s(before));
+    }
+
+    ASSERT_EQ(s(runMonthUndo(conn(), undo, {2024, 4}).message), s(undo.undoDoneMessage()));
+    EXPECT_EQ(count(QStringLiteral("Xs_ConsignBillMain"), QStringLiteral("AccountOpt <> ''")) +
+                  count(QStringLiteral("Xs_InvoiceBillMain"), QStringLiteral("AccountOpt <> ''")),
+              0);
+    EXPECT_FALSE(openingDeliveriesClosed(conn()));
+    expectDone(DeliveryStore(conn(), dc).unaudit(delivered));
+    expectDone(ReturnActions(conn(), dc).unaudit(returned));
+    expectDone(doors.back().act(conn()));
 }
 
 // An action that waited for another workstation's save moving its April

@@ -187,6 +187,52 @@ TEST_F(DbDocumentWindow, LeavingALineChecksItsRequiredColumnsAndDropsAnEmptiedLa
     EXPECT_EQ(ui->texts().last(), QStringLiteral("数量不能为零!"));
 }
 
+// A code its cell refused, left there by Esc or by moving on to the header,
+// is refused again by 保存 in the cell's own words, and nothing is saved;
+// the line deleted, its refusal goes with it and the rest saves.
+TEST_F(DbDocumentWindow, ACodeRefusedAtItsCellAndLeftThereIsRefusedAgainBySave)
+{
+    TestBill &w = open(OpenMode::FromList, 11, {});
+    Grid &g = *w.WglrGrid;
+    EntryGrid &e = *w.entry;
+    edit(w);
+    e.layout.Settings.DeleteRowAsk_Flag = false;
+    const QString refused = QStringLiteral("此存货编码不存在!");
+    const QStringList once{refused};
+
+    // Line 3: its quantity, then a code its cell refuses; Esc keeps it.
+    e.selectQuietly(3, 3);
+    QTest::keyClick(&g, '4');
+    QTest::keyClick(e.Ydtext, Qt::Key_Return);
+    e.selectQuietly(3, 1);
+    ui->answer(ResultOk, 4);
+    QTest::keyClick(&g, 'B');
+    QTest::keyClicks(e.Ydtext, QStringLiteral("AD"));
+    QTest::keyClick(e.Ydtext, Qt::Key_Return);
+    EXPECT_EQ(ui->texts(), once);
+    QTest::keyClick(e.Ydtext, Qt::Key_Escape);
+    ASSERT_TRUE(e.Ydtext->isHidden());
+    EXPECT_EQ(cellText(w, 3, 1), QStringLiteral("BAD"));
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts(), (QStringList{refused, refused}));
+    EXPECT_EQ(w.saves, 0);
+    EXPECT_EQ(w.operStatus(), QStringLiteral("3"));
+
+    // Moved on to the header instead: refused there, and by 保存 again.
+    ASSERT_FALSE(e.Ydtext->isHidden());
+    w.LrText(2)->setFocus(Qt::MouseFocusReason);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts(), (QStringList{refused, refused, refused, refused}));
+    EXPECT_EQ(w.saves, 0);
+
+    QTest::keyClick(e.Ydtext, Qt::Key_Escape);
+    QTest::keyClick(&g, Qt::Key_Delete);
+    EXPECT_EQ(e.lineCount(), 2);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(w.saves, 1);
+    EXPECT_EQ(ui->texts().size(), 4);
+}
+
 TEST_F(DbDocumentWindow, InsertedAndDeletedRowsKeepTheLinesTogetherAndTheTotalsRight)
 {
     TestBill &w = open(OpenMode::FromList, 11, {});

@@ -93,3 +93,26 @@ TEST_F(DbDocumentWindow, TheTotalsStayTheSumOfTheLinesThroughEveryChange)
     expectTotalsOfTheLines(e, "a line typed after the lines were replaced");
     EXPECT_EQ(e.HjGrid->TextMatrix(0, e.colOf(u"005")), QStringLiteral("6.25"));
 }
+
+// A last line emptied of all the operator types goes as it is left, and its
+// figures go out of the totals with it, those of a column he does not type
+// (a figure the program wrote there) too.
+TEST_F(DbDocumentWindow, AnEmptiedLastLineDroppedLeavesTheTotalsAsTheLinesAre)
+{
+    TestBill &w = open(OpenMode::FromList, 11, {});
+    w.runToolbarAction(QStringLiteral("xg"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+    EntryGrid &e = *w.entry;
+    e.layout.col(e.colOf(u"009")).Flags.Edit_Flag = false;
+    e.MarkRowEdited(3);
+    e.setCell(3, u"001", QStringLiteral("M9"));
+    e.setCell(3, u"009", QStringLiteral("7.5"));
+    e.UpdateAllTotals();
+    ASSERT_EQ(e.lineCount(), 3);
+    expectTotalsOfTheLines(e, "a line the program wrote a figure into");
+
+    typed(e, 3, u"001", QString());
+    EXPECT_EQ(e.lineCount(), 2);
+    expectTotalsOfTheLines(e, "the line emptied and dropped");
+    EXPECT_EQ(e.HjGrid->TextMatrix(0, e.colOf(u"009")), QString());
+}

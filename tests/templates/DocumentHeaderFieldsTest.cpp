@@ -76,7 +76,8 @@ TEST_F(DbDocumentWindow, DatesAreRewrittenOrRefusedWhenTheFieldIsLeft)
         const char *typed;
         const char *shown; // nullptr: refused
     };
-    for (const Case &c : {Case{"2024-2-5", "2024-02-05"}, Case{"1899-12-31", "1900-12-31"}, Case{"2024-02-30", nullptr}}) {
+    for (const Case &c : {Case{"2024-2-5", "2024-02-05"}, Case{"1899-12-31", nullptr}, Case{"2024-02-30", nullptr}}) {
+        const qsizetype told = ui->texts().size();
         date->setFocus();
         date->selectAll();
         QTest::keyClicks(date, QString::fromLatin1(c.typed));
@@ -87,7 +88,7 @@ TEST_F(DbDocumentWindow, DatesAreRewrittenOrRefusedWhenTheFieldIsLeft)
             EXPECT_EQ(date->text(), QString::fromLatin1(c.shown));
             EXPECT_TRUE(date->isChecked());
         } else {
-            EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("非法公历日期!(格式:") + today + u')'});
+            EXPECT_EQ(ui->texts().mid(told), QStringList{QStringLiteral("非法公历日期!(格式:") + today + u')'});
             EXPECT_TRUE(date->hasFocus());
             EXPECT_FALSE(date->isChecked());
         }

@@ -175,7 +175,7 @@ TEST_F(DbQueryDialog, OkChecksInIndexOrderStopsAtTheFirstFailureAndHandsOver)
     EXPECT_EQ(d.text(2), QStringLiteral("王五"));
     EXPECT_EQ(d.tag(2), QStringLiteral("001"));
 
-    for (const auto &[typed, stored] : {std::pair{"2024-2-5", "2024-02-05"}, std::pair{"1899-12-31", "1900-12-31"}}) {
+    for (const auto &[typed, stored] : {std::pair{"2024-2-5", "2024-02-05"}, std::pair{"1901-1-1", "1901-01-01"}}) {
         d.show();
         type(d.LrText[3], QString::fromUtf8(typed));
         type(d.LrText[4], QString());

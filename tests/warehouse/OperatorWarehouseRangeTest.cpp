@@ -1,13 +1,15 @@
-// Every store of a warehouse document keeps the operator to his warehouses
-// below every door: what the window's save, the window's and the list's
-// delete, the early edit guard and each state action ask is the store's own
-// answer, read in a statement the action sends anyway.
+// Every store of a warehouse document, and of a receipt or return notice
+// (whose goods arrive in its warehouse), keeps the operator to his
+// warehouses below every door: what the window's save, the window's and the
+// list's delete, the early edit guard and each state action ask is the
+// store's own answer, read in a statement the action sends anyway.
 #include "warehouse/stocktake/StocktakeFixture.h"
 #include "warehouse/transfer/TransferFixture.h"
 #include "warehouse/opening/OpeningStockFixture.h"
 #include "warehouse/requisition/RequisitionFixture.h"
 #include "warehouse/stock-in/StockInFixture.h"
 #include "settlement/SettlementFixture.h"
+#include "purchasing/orders/PurchaseOrderFixture.h"
 
 #include "core/AccountOptions.h"
 #include "core/Session.h"
@@ -22,6 +24,12 @@
 #include "warehouse/sell-out/SellOutList.h"
 #include "warehouse/stocktake/StocktakeList.h"
 #include "warehouse/transfer/TransferList.h"
+#include "purchasing/notices/ReceiptNoticeList.h"
+#include "purchasing/notices/ReceiptNoticeProc.h"
+#include "purchasing/notices/ReceiptNoticeStore.h"
+#include "purchasing/notices/ReturnNoticeList.h"
+#include "purchasing/notices/ReturnNoticeStore.h"
+#include "purchasing/orders/PurchaseOrderActions.h"
 #include "settlement/CostingReceiptActions.h"
 #include "settlement/CostingReceiptStore.h"
 #include "support/OperatorRights.h"
@@ -44,7 +52,25 @@ using Act = std::function<BillOutcome(const QString &op, long long id)>;
 struct Action {
     const char *name;
     Act act;
+    // Asked of the outsider only: a second door onto an action the operator
+    // who may use the warehouse takes through already (the list's delete
+    // beside the window's).
+    bool outsiderOnly = false;
 };
+
+// A list's delete, as its grid's 删除 runs it once the operator confirmed,
+// told as the store tells it.
+template <class List>
+struct ListDoor : List {
+    using List::List;
+    using List::deleteRecord;
+};
+template <class List>
+BillOutcome listDeleted(Connection &conn, long long id)
+{
+    const ListDeleteOutcome o = ListDoor<List>().deleteRecord(conn, id);
+    return o.kind == ListDeleteOutcome::Deleted ? BillOutcome::done() : BillOutcome::refused(o.message);
+}
 
 // The documents a list of view `view` (alias a, document id `idColumn`)
 // shows for the session's operator when its query dialog `Query` is left as
@@ -488,6 +514,149 @@ struct CostingReceiptKind : SettlementDbTest {
     }
 };
 
+// The notices on the purchase order fixture: the goods arrive in the
+// notice's warehouse, so a notice keeps to the operator's warehouses as a
+// warehouse document does. Warehouses 01 and 02, both 001's; an audited
+// order of P001 and P002 (10 each).
+struct NoticeKindBase : PurchaseOrderDbTest {
+    static constexpr const char *other = "02";
+    long long orderId = 0;
+    void SetUp() override
+    {
+        PurchaseOrderDbTest::SetUp();
+        registerReceiptNoticeProcedures();
+        for (const auto &[code, name] : {std::pair{"01", "成品库"}, std::pair{"02", "备品库"}})
+            conn().insertRow(QStringLiteral("gy_warehouse"),
+                             {{QStringLiteral("WhCode"), QString::fromUtf8(code)},
+                              {QStringLiteral("WhName"), QString::fromUtf8(name)}});
+        grantEveryWarehouse(conn());
+        orderId = saveNew({QStringLiteral("P001"), QStringLiteral("P002")});
+        ASSERT_TRUE(PurchaseOrderActions(conn(), context()).audit(orderId));
+    }
+    ReceiptNoticeContext noticeContext(const QString &op) const
+    {
+        ReceiptNoticeContext c;
+        c.operatorCode = op;
+        c.operatorName = op;
+        c.businessDate = QDate(2024, 4, 15);
+        c.accYear = 2024;
+        return c;
+    }
+    // A receipt notice of the whole order as 001 saves it, into `warehouse`.
+    ReceiptNoticeDraft receiptOf(const QString &warehouse)
+    {
+        ReceiptNoticeDraft d;
+        d.header.set(RnFieldDate, QStringLiteral("2024-04-16"));
+        d.header.set(RnFieldOrder, QStringLiteral("x"), QString::number(orderId));
+        d.header.set(RnFieldMaker, QStringLiteral("张经理"));
+        d.header.set(RnFieldWarehouse, warehouse, warehouse);
+        EXPECT_TRUE(ReceiptNoticeStore(conn(), noticeContext(QStringLiteral("001"))).fillFromOrder(d));
+        return d;
+    }
+    // The session's operator, for a list's door, which reads him there.
+    static void asSessionOperator(const QString &op) { Session::current().ctx.Str_OperatorCode = op; }
+    QString state()
+    {
+        return fingerprintOf(conn(), QStringLiteral("SELECT PurReciptMainID, BillCode, RowVer, Checker, WhCode "
+                                                    "FROM Cg_PurReciptMain ORDER BY PurReciptMainID")) +
+               fingerprintOf(conn(), QStringLiteral("SELECT COUNT(*), SUM(Quantity) FROM Cg_PurReciptSub")) +
+               fingerprintOf(conn(), QStringLiteral("SELECT SUM(AddupArriveQuan) FROM Cg_OrderFormSub"));
+    }
+};
+
+struct ReceiptNoticeKind : NoticeKindBase {
+    ReceiptNoticeStore as(const QString &op) { return ReceiptNoticeStore(conn(), noticeContext(op)); }
+    long long stored()
+    {
+        ReceiptNoticeDraft d = receiptOf(QStringLiteral("01"));
+        EXPECT_TRUE(as(QStringLiteral("001")).save(d, SaveMode::New, {}));
+        return d.id;
+    }
+    QVector<Action> actions()
+    {
+        return {{"edit guard", [this](const QString &op, long long id) { return as(op).checkEditable(id); }},
+                {"save", [this](const QString &op, long long id) {
+                     ReceiptNoticeDraft d = *as(op).load(id);
+                     return as(op).save(d, SaveMode::Edit, {});
+                 }},
+                {"save new", [this](const QString &op, long long) {
+                     ReceiptNoticeDraft d = receiptOf(QStringLiteral("01"));
+                     d.lines.resize(1);
+                     d.lines[0].setCell(u"006", QStringLiteral("1"));
+                     d.lines[0].setCell(u"008", QStringLiteral("11.3"));
+                     return as(op).save(d, SaveMode::New, {});
+                 }},
+                {"audit", [this](const QString &op, long long id) { return as(op).audit(id); }},
+                {"unaudit", [this](const QString &op, long long id) { return as(op).unaudit(id); }},
+                {"list delete", [this](const QString &op, long long id) {
+                     asSessionOperator(op);
+                     return listDeleted<Cg_GoodsInputList>(conn(), id);
+                 }, true},
+                {"delete", [this](const QString &op, long long id) { return as(op).remove(id); }}};
+    }
+};
+
+// A return notice of warehouse 01 giving back one of each line of an
+// audited receipt notice.
+struct ReturnNoticeKind : NoticeKindBase {
+    long long receiptId = 0;
+    void SetUp() override
+    {
+        NoticeKindBase::SetUp();
+        if (HasFatalFailure())
+            return;
+        ReceiptNoticeDraft d = receiptOf(QString());
+        ReceiptNoticeStore receipts(conn(), noticeContext(QStringLiteral("001")));
+        ASSERT_TRUE(receipts.save(d, SaveMode::New, {}));
+        ASSERT_TRUE(receipts.audit(d.id));
+        receiptId = d.id;
+    }
+    ReturnNoticeStore as(const QString &op) { return ReturnNoticeStore(conn(), noticeContext(op)); }
+    ReceiptNoticeDraft returnOf()
+    {
+        ReceiptNoticeDraft d;
+        d.header.set(RtFieldDate, QStringLiteral("2024-04-20"));
+        d.header.set(RtFieldMaker, QStringLiteral("张经理"));
+        d.header.set(RtFieldReceipt, QStringLiteral("x"), QString::number(receiptId));
+        const std::optional<ReturnSourceFill> fill = readReturnSource(conn(), RtFieldReceipt, receiptId);
+        EXPECT_TRUE(fill.has_value());
+        if (fill)
+            applyReturnSource(d, *fill);
+        d.header.set(RtFieldWarehouse, QStringLiteral("01"), QStringLiteral("01"));
+        for (ReceiptNoticeLine &l : d.lines) {
+            l.setCell(u"006", QStringLiteral("1"));
+            l.setCell(u"007", QStringLiteral("2"));
+            l.setCell(u"008", QStringLiteral("2"));
+        }
+        return d;
+    }
+    long long stored()
+    {
+        ReceiptNoticeDraft d = returnOf();
+        EXPECT_TRUE(as(QStringLiteral("001")).save(d, SaveMode::New, {}));
+        return d.id;
+    }
+    QVector<Action> actions()
+    {
+        return {{"edit guard", [this](const QString &op, long long id) { return as(op).checkEditable(id); }},
+                {"save", [this](const QString &op, long long id) {
+                     ReceiptNoticeDraft d = *as(op).load(id);
+                     return as(op).save(d, SaveMode::Edit, {});
+                 }},
+                {"save new", [this](const QString &op, long long) {
+                     ReceiptNoticeDraft d = returnOf();
+                     return as(op).save(d, SaveMode::New, {});
+                 }},
+                {"audit", [this](const QString &op, long long id) { return as(op).audit(id); }},
+                {"unaudit", [this](const QString &op, long long id) { return as(op).unaudit(id); }},
+                {"list delete", [this](const QString &op, long long id) {
+                     asSessionOperator(op);
+                     return listDeleted<Cg_GoodsOutputList>(conn(), id);
+                 }, true},
+                {"delete", [this](const QString &op, long long id) { return as(op).remove(id); }}};
+    }
+};
+
 } // namespace
 
 template <class Kind>
@@ -524,7 +693,8 @@ protected:
 };
 
 using RangeKinds = ::testing::Types<SellOutKind, OtherInKind, TransferKind, StocktakeKind, RequisitionKind,
-                                    OpeningStockKind, OpeningReceiptKind, MaterialReceiptKind, CostingReceiptKind>;
+                                    OpeningStockKind, OpeningReceiptKind, MaterialReceiptKind, CostingReceiptKind,
+                                    ReceiptNoticeKind, ReturnNoticeKind>;
 TYPED_TEST_SUITE(DbOperatorWarehouseRange, RangeKinds);
 
 // A stored document of a warehouse outside the operator's range is not in
@@ -536,8 +706,11 @@ TYPED_TEST(DbOperatorWarehouseRange, EveryActionRefusesADocumentOutsideTheOperat
 {
     const long long id = this->stored();
     ASSERT_GT(id, 0);
-    EXPECT_FALSE(this->listedFor(QStringLiteral("005")).contains(QString::number(id)));
-    EXPECT_TRUE(this->listedFor(QStringLiteral("001")).contains(QString::number(id)));
+    // Where the kind names its list's read, the list shows what the actions take.
+    if constexpr (requires(TypeParam &k) { k.listed(); }) {
+        EXPECT_FALSE(this->listedFor(QStringLiteral("005")).contains(QString::number(id)));
+        EXPECT_TRUE(this->listedFor(QStringLiteral("001")).contains(QString::number(id)));
+    }
     for (const Action &a : this->actions()) {
         const QString before = this->state();
         const BillOutcome o = a.act(QStringLiteral("005"), id);
@@ -546,6 +719,8 @@ TYPED_TEST(DbOperatorWarehouseRange, EveryActionRefusesADocumentOutsideTheOperat
         EXPECT_EQ(this->state(), before) << a.name;
     }
     for (const Action &a : this->actions()) {
+        if (a.outsiderOnly)
+            continue;
         const BillOutcome o = a.act(QStringLiteral("001"), id);
         EXPECT_TRUE(o) << a.name << ": " << o.message.toStdString();
     }

@@ -45,11 +45,15 @@ FieldLayout existsCheck(FieldShows shows)
 
 } // namespace
 
-TEST(FieldChecks, DatesAreRewrittenAndYearsBefore1900Raised)
+// A date is rewritten yyyy-mm-dd; one no date column holds as a date (the
+// year 1900 stands for none) is no date, never raised into another year.
+TEST(FieldChecks, DatesAreRewrittenAndDatesBeforeTheYear1901Refused)
 {
     const std::pair<const char *, const char *> cases[] = {
         {"2024-2-5", "2024-02-05"},   {" 2024/02/05 ", "2024-02-05"}, {"2024.2.5", "2024-02-05"},
-        {"1850-02-03", "1900-02-03"}, {"1899-12-31", "1900-12-31"},   {"1896-02-29", "1900-02-28"},
+        {"1850-02-03", nullptr},      {"1899-12-31", nullptr},        {"1900-01-01", nullptr},
+        {"1900-12-31", nullptr},      {"1901-01-01", "1901-01-01"},   {"9999-12-31", "9999-12-31"},
+        {"2079-06-07", "2079-06-07"}, {"30-1-1", "1930-01-01"},       {"10000-01-01", nullptr},
         {"24-2-5", "2024-02-05"},     {"2024-02-30", nullptr},        {"2024-2", nullptr},
         {"abc", nullptr},             {"2024-02/05", nullptr},        {"20240205", nullptr},
         // Blanks a cell's check takes off are taken off here too.
@@ -69,8 +73,8 @@ TEST(FieldChecks, DatesAreRewrittenAndYearsBefore1900Raised)
     EXPECT_EQ(storedDate(QStringLiteral("\t\u3000")), QDate());
     EXPECT_EQ(storedDate(QStringLiteral("2024-5-1\t")), QDate(2024, 5, 1));
     EXPECT_EQ(storedDate(QStringLiteral("24.5.1")), QDate(2024, 5, 1));
-    EXPECT_EQ(storedDate(QStringLiteral("1899/12/31")), QDate(1899, 12, 31));
-    for (const char *no : {"20240501", "2024-2-30", "2024-13-01", "abc"})
+    EXPECT_EQ(storedDate(QStringLiteral("9999/12/31")), QDate(9999, 12, 31));
+    for (const char *no : {"20240501", "2024-2-30", "2024-13-01", "abc", "1899/12/31", "1900-1-1"})
         EXPECT_EQ(storedDate(QString::fromUtf8(no)), std::nullopt) << no;
 }
 

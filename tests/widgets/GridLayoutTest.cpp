@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
+#include "widgets/Twips.h"
+
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 using namespace ly;
@@ -205,6 +208,47 @@ TEST_F(DbGridLayout, InstalledLayoutOfTheColumnChoiceDialog)
     }
     EXPECT_EQ(l.FindGridCol(u"001"), 0); // column 0, which is not "not found"
     EXPECT_EQ(l.FindGridCol(u"004"), std::nullopt);
+}
+
+// Every installed layout shows each caption of its title rows whole: a
+// caption longer than its column (or its merged run of columns) wraps, and
+// its row is tall enough for the lines it wraps to.
+TEST_F(DbGridLayout, EveryInstalledLayoutsCaptionsShowWhole)
+{
+    QStringList codes;
+    for (RecordSet rs = conn().query(QStringLiteral("SELECT DISTINCT Grid_Code FROM Xt_Grid ORDER BY Grid_Code")); !rs.eof();
+         rs.moveNext())
+        codes << rs.trimmed(u"Grid_Code");
+    ASSERT_GT(codes.size(), 100);
+    QStringList cut;
+    for (const QString &code : codes) {
+        Grid g;
+        GridLayout l;
+        if (!LoadGridFormat(g, code, l))
+            continue;
+        const QFontMetrics fm(g.font());
+        for (int r = 0; r < g.FixedRows(); ++r) {
+            const int rowPx = twipsToPixels(g.RowHeight(r), &g);
+            for (int c = 0; c < g.Cols();) {
+                const QString text = g.ColHidden(c) ? QString() : g.TextMatrix(r, c);
+                int width = 0;
+                int next = c;
+                while (next < g.Cols() && (next == c || (!text.isEmpty() && !g.ColHidden(next) && g.TextMatrix(r, next) == text))) {
+                    width += g.ColHidden(next) ? 0 : twipsToPixels(g.ColWidth(next), &g);
+                    ++next;
+                }
+                c = next;
+                if (text.isEmpty())
+                    continue;
+                // The cell's inner box, as the grid paints its text.
+                const QRect box = fm.boundingRect(QRect(0, 0, std::max(1, width - 5), 10000),
+                                                  Qt::AlignCenter | Qt::TextWordWrap, text);
+                if (box.height() > rowPx - 2)
+                    cut << QStringLiteral("%1 row %2 \"%3\": %4 px in %5").arg(code).arg(r).arg(text).arg(box.height()).arg(rowPx - 2);
+            }
+        }
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
 }
 
 TEST_F(DbGridLayout, LaysTheGridOutFromItsRows)

@@ -114,14 +114,15 @@ TEST_F(InputFilters, FieldsByDataType)
         {0, 0, 0, P, QStringLiteral(" a b "), QStringLiteral(" a b ")},
         {0, 0, 0, P, QStringLiteral(" x'y "), QStringLiteral("xy")},
         {0, 3, 0, P, QStringLiteral("abcdef"), QString(), true},
-        // 1 single-byte text: ASCII; control keys (Ctrl+V) still work.
+        // 1 single-byte text: ASCII; the editing keys (Ctrl+V) work in
+        // every type, what they paste judged as a paste.
         {1, 0, 0, T, QStringLiteral("ab!中é"), QStringLiteral("ab!")},
         {1, 0, 0, P, QStringLiteral("ab中c"), QStringLiteral("abc")},
         {1, 0, 0, T, ctrlV, QStringLiteral("12")},
         // 2 letters and digits
         {2, 0, 0, T, QStringLiteral("a-B 7中１"), QStringLiteral("aB7")},
         {2, 0, 0, P, QStringLiteral("A-b 7'"), QStringLiteral("Ab7")},
-        {2, 0, 0, T, ctrlV, QString()},
+        {2, 0, 0, T, ctrlV, QStringLiteral("12")},
         // 3 signed whole number: "-" only at the caret's position 0
         {3, 0, 0, T, QStringLiteral("4-5.a"), QStringLiteral("45")},
         {3, 0, 0, T, QStringLiteral("-45"), QStringLiteral("-45")},
@@ -130,7 +131,9 @@ TEST_F(InputFilters, FieldsByDataType)
         // 4 unsigned whole number
         {4, 0, 0, T, QStringLiteral("4-5"), QStringLiteral("45")},
         {4, 0, 0, P, QStringLiteral("-45"), QStringLiteral("45")},
-        {4, 0, 0, T, ctrlV, QString()},
+        {4, 0, 0, T, ctrlV, QStringLiteral("12")},
+        {7, 0, 0, T, ctrlV, QStringLiteral("12")},
+        {9, 0, 0, T, ctrlV, QStringLiteral("12")},
         {4, 3, 0, P, QStringLiteral("45678"), QString(), true},
         {4, 3, 0, T, QStringLiteral("45678"), QStringLiteral("456")},
         // 5 signed decimal
@@ -270,6 +273,11 @@ TEST_F(InputFilters, APastedTextIsTakenWholeOrNotAtAll)
         {"figure", TypeSignedAmount, 0, 0, QStringLiteral(" 12.5\t"), QStringLiteral(" 12.5\t"), false},
         {"figure", TypeSignedAmount, 0, 0, QStringLiteral("12.345"), old, true},
         {"figure", TypeSignedAmount, 6, 0, QStringLiteral(" 1234.5 "), QStringLiteral("1234.5"), false},
+        // One line never takes a break or a tab inside it, whatever its length.
+        {"text", TypeFreeText, 0, 0, QStringLiteral("KM1\nKM3"), old, true},
+        {"text", TypeFreeText, 20, 0, QStringLiteral("a\tb"), old, true},
+        {"text", TypeFreeText, 20, 0, QStringLiteral("KM1\r\nKM3\r\n"), old, true},
+        {"text", TypeFreeText, 20, 0, QStringLiteral("a b\r\n"), QStringLiteral("a b\r\n"), false},
     };
     for (const bool cell : {false, true})
         for (const Case &c : cases) {
@@ -285,6 +293,23 @@ TEST_F(InputFilters, APastedTextIsTakenWholeOrNotAtAll)
             EXPECT_EQ(field.text(), c.expect);
             EXPECT_EQ(toldSince(told), c.told ? kOutOfRange : "");
         }
+
+    // A break pasted over a longer text is refused too; a text the program
+    // wrote with a break in it may still be shortened.
+    for (const bool cell : {false, true}) {
+        QLineEdit field;
+        attachDataType(&field, TypeFreeText)->keepEditsAsTheyStand(cell);
+        field.setText(QStringLiteral("ABCDEFGH"));
+        field.selectAll();
+        const qsizetype told = ui_.texts().size();
+        pasteInto(field, QStringLiteral("a\tb"));
+        EXPECT_EQ(field.text(), QStringLiteral("ABCDEFGH"));
+        EXPECT_EQ(toldSince(told), kOutOfRange);
+        field.setText(QStringLiteral("KM1\nKM3"));
+        field.end(false);
+        press(field, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+        EXPECT_EQ(field.text(), QStringLiteral("KM1\nKM"));
+    }
 
     // Keys beyond the length do not go in; a text the program wrote longer
     // than the field holds is shown whole, and may be shortened.
@@ -338,6 +363,66 @@ TEST_F(InputFilters, ControlKeysRefusedFromTypeTwoOnButBackspaceAlwaysPasses)
     KeyCode free = 3;
     FilterKeyByType(FieldState{}, TypeFreeText, free);
     EXPECT_EQ(free, KeyCode(3));
+}
+
+// The editing keys of every field, a date's and a number's too, do what the
+// field's menu does: Ctrl+A selects the whole text, Ctrl+C copies it,
+// Ctrl+X cuts it, Ctrl+Z takes the cut back, and Ctrl+V pastes, the paste
+// judged as the menu's is (the same text left, the same words told: a
+// figure beyond its digits refused whole).
+TEST_F(InputFilters, EditingKeysWorkInEveryFieldAsItsMenuDoes)
+{
+    struct Case {
+        int type;
+        const char *held, *pasted;
+        bool taken;
+    };
+    const Case cases[] = {
+        {TypeFreeText, "abc", " x y ", true},         {TypeAscii, "ab", "cd", true},
+        {TypeAlnum, "ab12", " 12 ", true},            {TypeSignedInt, "12", "-34", true},
+        {TypeUnsignedInt, "12", "34", true},          {TypeSignedDecimal, "1.5", " -2.25 ", true},
+        {TypeUnsignedDecimal, "1.5", "2.25", true},   {TypeDate, "2027-01-03", "  2027-01-05  ", true},
+        {TypeSignedAmount, "1.5", " 12.5 ", true},    {TypeSignedQuantity, "1.5", "12.3456", false},
+        {TypePrice, "1.5", "2.5", true},              {TypeUnsignedAmount, "1.5", "12.345", false},
+        {TypeUnsignedQuantity, "1.5", "7", true},
+    };
+    const auto ctrl = [](QLineEdit &f, int key, const char *letter) {
+        press(f, key, Qt::ControlModifier, QString::fromLatin1(letter));
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        const QString held = QString::fromLatin1(c.held), pasted = QString::fromLatin1(c.pasted);
+        QLineEdit field;
+        attachDataType(&field, c.type);
+        field.setText(held);
+        ctrl(field, Qt::Key_A, "a");
+        EXPECT_EQ(field.selectedText(), held);
+        QApplication::clipboard()->clear();
+        ctrl(field, Qt::Key_C, "c");
+        EXPECT_EQ(QApplication::clipboard()->text(), held);
+        QApplication::clipboard()->clear();
+        ctrl(field, Qt::Key_X, "x");
+        EXPECT_EQ(field.text(), QString());
+        EXPECT_EQ(QApplication::clipboard()->text(), held);
+        ctrl(field, Qt::Key_Z, "z");
+        EXPECT_EQ(field.text(), held);
+
+        QLineEdit byMenu;
+        attachDataType(&byMenu, c.type);
+        byMenu.setText(held);
+        byMenu.selectAll();
+        qsizetype told = ui_.texts().size();
+        pasteInto(byMenu, pasted);
+        const std::string toldByMenu = toldSince(told);
+        field.selectAll();
+        QApplication::clipboard()->setText(pasted);
+        told = ui_.texts().size();
+        ctrl(field, Qt::Key_V, "v");
+        EXPECT_EQ(toldSince(told), toldByMenu);
+        EXPECT_EQ(toldByMenu, c.taken ? "" : kOutOfRange);
+        EXPECT_EQ(field.text(), byMenu.text());
+        EXPECT_EQ(field.text(), c.taken ? pasted : held);
+    }
 }
 
 TEST_F(InputFilters, BackspaceAndNavigationStillWorkInANumberField)

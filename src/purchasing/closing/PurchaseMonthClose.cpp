@@ -1,5 +1,6 @@
 #include "purchasing/closing/PurchaseMonthClose.h"
 
+#include "core/AccountOptions.h"
 #include "core/MonthCloseSteps.h"
 #include "db/Connection.h"
 #include "db/Procedures.h"
@@ -76,7 +77,15 @@ RecordSet CG_SP_Account(Connection &conn, const QVariantList &args)
     return closePeriod(conn, args,
                        {"CG_SP_Account", kFlag,
                         [](Connection &c, int year, int period) { return earlierPeriodOpen(c, kFlag, year, period); },
-                        &purchaseDocumentsBlockClose,
+                        // The opening closed first, as the desktop asks before
+                        // it opens the window: the mark read under its lock,
+                        // after the calendar's, so that an undo of the
+                        // opening close and this close never both pass.
+                        [](Connection &c, int year, int period) {
+                            if (!lockPurchaseOpeningMark(c))
+                                return kPurchaseOpeningOpenNoClose;
+                            return purchaseDocumentsBlockClose(c, year, period);
+                        },
                         [](Connection &c, int year, int period) {
                             const auto [nextYear, next] = nextPeriod(year, period);
                             writeInTransitSnapshot(c, nextYear, next);

@@ -1,5 +1,6 @@
 #include "purchasing/closing/StartAccountProc.h"
 
+#include "core/AccountOptions.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Procedures.h"
@@ -22,6 +23,11 @@ RecordSet Cg_Sp_StartAccount(Connection &conn, const QVariantList &args)
     if (close && (args.size() != 2 || args.at(0).toString().trimmed() != u"1"))
         throw refusal(QStringLiteral("Cg_Sp_StartAccount: expected no arguments, or 1 and the operator's name"));
 
+    // The undo would leave a closed purchase month on an open opening, which
+    // no month-end close may do: the calendar rows first (a purchase close
+    // holds them all while it runs), then the mark, as every action takes
+    // them.
+    const QString monthClosed = close ? QString() : purchaseOpeningUndoRefusal(conn);
     // The flag row must exist: without it the opening's state is unknown.
     const QVariant current = conn.scalar(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation "
                                                         "WHERE SystemCode = ? AND ItemCode = ?") +
@@ -29,6 +35,8 @@ RecordSet Cg_Sp_StartAccount(Connection &conn, const QVariantList &args)
                                          {QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount")});
     if (!current.isValid())
         throw refusal(QStringLiteral("公用信息表中未有发票结帐标识!"));
+    if (!monthClosed.isEmpty() && current.toString().trimmed() == u"1")
+        throw refusal(monthClosed);
 
     // The guard lives in the statement that writes: only an open opening is
     // closed and only a closed one reopened.

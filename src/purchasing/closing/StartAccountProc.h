@@ -10,7 +10,8 @@ class Connection;
 // Cg_Sp_StartAccount: the purchase opening close.
 //  - with two arguments, 1 and the operator's name: closes the opening
 //    invoices, leaving Cg/Cg_StartAccount at "1";
-//  - without arguments: reopens them, leaving it at "0".
+//  - without arguments: reopens them, leaving it at "0"; refused while a
+//    purchase month stands closed (purchaseOpeningUndoRefusal).
 // Runs inside the caller's transaction and re-checks the state there, so two
 // workstations cannot both close (or both reopen): a refusal is thrown as a
 // DbError whose message tells the operator why.

@@ -1,5 +1,6 @@
 #include "purchasing/invoices/PurchaseInvoiceActions.h"
 
+#include "core/AccountOptions.h"
 #include "core/DocumentFailure.h"
 #include "core/Rights.h"
 #include "db/Connection.h"
@@ -29,14 +30,18 @@ BillOutcome run(Connection &conn, const PurchaseInvoiceContext &ctx, long long i
         // settlements from before the wait, so the links are counted in a
         // statement of their own.
         const DocumentBooking first = lockDocumentBooking(conn, purchaseInvoiceBooking(), id);
+        // The opening mark after the calendar, before the invoice.
+        const bool openingClosed = lockPurchaseOpeningMark(conn);
         RecordSet rs = conn.query(QStringLiteral("SELECT Checker, ChalkitupMan, BanlanceDate, ApbookFlag, KjYear, "
-                                                 "Period FROM Cg_InvoiceMain WHERE InvoiceMainID = ?") +
+                                                 "Period, PeriodStarFlag FROM Cg_InvoiceMain WHERE InvoiceMainID = ?") +
                                       conn.dialect().forUpdate(),
                                   {id});
         if (rs.eof())
             return BillOutcome::told(kInvoiceGoneMessage);
         rs.moveFirst();
         requireSameBooking(first, bookingOfRow(rs, purchaseInvoiceBooking()));
+        if (BillOutcome o = openingInvoiceVerdict(isOpeningInvoiceRow(rs), openingClosed); !o)
+            return o;
         // What a closed period's close counted (its goods in transit among
         // them) stays as it was: neither audit nor unaudit there.
         // The period's row as the first lock read it, where that lock took it.

@@ -9,7 +9,8 @@ class Connection;
 
 // Audit and unaudit of a stored purchase invoice. Each asks the kind's audit
 // right first (CheckRight tells a refusal and logs the use), then runs as one
-// transaction: the header is locked, its stored period refused when
+// transaction: the header is locked (after its period and the opening mark),
+// an opening invoice refused once the opening is closed, its stored period refused when
 // purchasing has closed it (guardInvoicePeriod), its marks re-read and
 // checked, Checker changes by an update conditional on that state, and the procedure
 // Cg_sp_InvoiceAssociateOrderFormAndSupplier moves the order lines' invoiced

@@ -202,13 +202,13 @@ ListDeleteOutcome PurchaseInvoiceList::deleteRecord(Connection &conn, qint64 id)
     const BillOutcome o = listStore(conn).remove(id);
     if (o)
         return {};
-    if (o.message == kInvoiceGoneMessage)
+    if (o.refusal == BillOutcome::Refusal::Gone)
         return {ListDeleteOutcome::Gone, design().messages.vanished, IconInformation};
     if (const QString m = listDeleteMessage(o.message); !m.isEmpty())
         return {ListDeleteOutcome::Refused, m, IconInformation};
-    if (o.message == kDocumentBusyMessage || o.message == kIvConnectionLost || isConnectionLimitMessage(o.message))
-        return {ListDeleteOutcome::Refused, o.message, o.icon};
-    return {ListDeleteOutcome::Refused, design().messages.deleteFailed, IconStop};
+    if (o.refusal == BillOutcome::Refusal::Failed)
+        return {ListDeleteOutcome::Refused, design().messages.deleteFailed, IconStop};
+    return {ListDeleteOutcome::Refused, o.message, o.icon};
 }
 
 DocumentResult PurchaseInvoiceList::openDocument(const DocumentOpen &open)

@@ -1,6 +1,7 @@
 #include "purchasing/invoices/PurchaseInvoiceStore.h"
 
 #include "core/AccountCodes.h"
+#include "core/AccountOptions.h"
 #include "core/FieldChecks.h"
 #include "core/LineArithmetic.h"
 #include "core/Numbering.h"
@@ -31,7 +32,6 @@ const PurchaseDocumentTables kInvoiceTables{
     QStringLiteral("InvoiceNum"),
     QStringLiteral("TRIM(Checker) = '' AND TRIM(ChalkitupMan) = '' AND BanlanceDate IS NULL")};
 
-const QString kOpeningClosed = QStringLiteral("期初发票已经结帐!");
 const QString kNoOpeningPeriod = QStringLiteral("会计期间表中未设开账月份!");
 const QString kYearBeforeLogin = QStringLiteral("发票日期中的年份不能小于当前会计年!");
 const QString kNoPeriod = QStringLiteral("发票日期不在会计年月内!");
@@ -41,23 +41,6 @@ const QString kRateNegative = QStringLiteral("汇率必须大于零!");
 const QString kTotalTooLong = QStringLiteral("单据总金额过大,请重新输入!");
 
 const StoreFailureTexts kFailureTexts{kIvBusyMessage, kIvChangedMessage, kIvConnectionLost};
-
-// A number cell: empty for 0 or NULL, else the plain text (negated for red lines).
-QString numberCell(const RecordSet &rs, QStringView column, int sign = 1)
-{
-    if (rs.isNull(column))
-        return QString();
-    const Decimal v = rs.dec(column);
-    return v.isZero() ? QString() : plainNumberText(sign < 0 ? -v : v);
-}
-
-// The order whose id is field 4's tag; 0 for none.
-long long orderIdOf(const PurchaseInvoiceHeader &h)
-{
-    bool ok = false;
-    const long long id = h.code(IvFieldOrder).toLongLong(&ok);
-    return ok && id > 0 ? id : 0;
-}
 
 // A line keeps its order line only while the invoice names that order.
 bool linkedToOrder(const PurchaseInvoiceLine &l, long long orderId)
@@ -83,14 +66,6 @@ std::pair<QString, QString> unreadableNumberCell(const PurchaseInvoiceLine &l, i
         if (!key.isEmpty() && !storedNumber(l.cell(key)))
             return {key, QStringView(caption).toString()};
     return {};
-}
-
-// An order line's figure as the grid shows it: with the decimals its cell
-// keeps (the account set's for a quantity or an amount), empty for 0 or NULL.
-QString figureCell(const RecordSet &rs, QStringView column, int decimals)
-{
-    const Decimal v = rs.dec(column);
-    return rs.isNull(column) || v.isZero() ? QString() : fixedText(v, decimals);
 }
 
 // The goods lines of a goods invoice as the latest-cost procedure will read
@@ -139,6 +114,13 @@ Totals invoiceTotals(const PurchaseInvoiceDraft &d, int amountDecimals)
 
 } // namespace
 
+long long purchaseInvoiceOrderId(const PurchaseInvoiceHeader &h)
+{
+    bool ok = false;
+    const long long id = h.code(IvFieldOrder).toLongLong(&ok);
+    return ok && id > 0 ? id : 0;
+}
+
 BillOutcome guardInvoicePeriod(Connection &conn, int year, int period)
 {
     return guardPurchasePeriod(conn, year, period, kInvoiceDateCaption);
@@ -157,6 +139,16 @@ bool invoiceNamedBySettlement(Connection &conn, long long id)
         .isValid();
 }
 
+BillOutcome openingInvoiceVerdict(bool openingInvoice, bool openingClosed)
+{
+    return openingInvoice && openingClosed ? BillOutcome::told(kOpeningInvoicesClosed) : BillOutcome::done();
+}
+
+bool isOpeningInvoiceRow(const RecordSet &row)
+{
+    return !row.isNull(u"PeriodStarFlag") && row.toInt(u"PeriodStarFlag") == 1;
+}
+
 BillOutcome purchaseInvoiceEditable(const QString &checker, bool settled, const QString &chalkitupMan)
 {
     if (!checker.trimmed().isEmpty())
@@ -171,74 +163,6 @@ BillOutcome purchaseInvoiceEditable(const QString &checker, bool settled, const 
 PurchaseInvoiceStore::PurchaseInvoiceStore(Connection &conn, PurchaseInvoiceContext ctx)
     : conn_(conn), ctx_(std::move(ctx))
 {
-}
-
-// ---------------------------------------------------------------- load
-
-InvoiceLoad PurchaseInvoiceStore::load(long long id, PurchaseInvoiceDraft &out)
-{
-    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Cg_V_InvoiceBill WHERE InvoiceMainID = ? "
-                                              "ORDER BY InvoiceSubID"),
-                               {id});
-    if (rs.recordCount() == 0)
-        return InvoiceLoad::Missing;
-    rs.moveFirst();
-    const std::optional<int> type = purchaseInvoiceTypeOfFlags(rs.toInt(u"PeriodStarFlag"), rs.toInt(u"InvoiceSort"),
-                                                               rs.toInt(u"InvoiceKind"));
-    if (!type)
-        return InvoiceLoad::UnknownKind;
-    PurchaseInvoiceDraft d;
-    d.id = id;
-    d.InvoiceType = *type;
-    d.rowVer = rs.toInt64(u"RowVer");
-    PurchaseInvoiceHeader &h = d.header;
-    const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
-    h.set(IvFieldDate, storedPurchaseDate(rs, u"InvoiceDate"));
-    setStoredFields(h, rs,
-                    {{IvFieldNumber, u"InvoiceNum"},
-                     {IvFieldNumberZs, u"InvoiceNumZs"},
-                     {IvFieldInvoiceType, u"InvoiceName", u"InvoiceCode"},
-                     {IvFieldOrder, u"OrderFormNum", u"OrderFormMainID"},
-                     {IvFieldSupplier, u"SupplierName", u"SupplierCode"},
-                     {IvFieldPurType, u"PurTypeName", u"PurTypeCode"},
-                     {IvFieldDepartment, u"DeptName", u"DeptCode"},
-                     {IvFieldPerson, u"PersonName", u"PersonCode"},
-                     {IvFieldSettlement, u"SSName", u"SSCode"},
-                     {IvFieldPayment, u"Payname", u"PayCode"},
-                     {IvFieldTransferWay, u"TransferWayName", u"TransferWayCode"},
-                     {IvFieldCurrency, u"ForeignCurrName", u"ForeignCurrCode"},
-                     {IvFieldChargeDept, u"ChargeDeptName", u"ChargeDept"},
-                     {IvFieldRemark, u"Remark"},
-                     {IvFieldMaker, u"Maker"},
-                     {IvFieldChecker, u"Checker"}});
-    h.set(IvFieldRate, rs.dec(u"AccRate").rounded(4).toString(4),
-          rs.isNull(u"ConVertFlag") ? QStringLiteral("0") : QString::number(rs.toInt(u"ConVertFlag")));
-    h.set(IvFieldBalanceDate, storedPurchaseDate(rs, u"BanlanceDate"));
-    h.cashPaid = rs.isNull(u"InvoiceFlag") || rs.toInt(u"InvoiceFlag") == 0;
-    d.posted = !t(u"ChalkitupMan").isEmpty();
-    d.namedBySettlement = invoiceNamedBySettlement(conn_, id);
-
-    const int sign = isRedInvoice(d.InvoiceType) ? -1 : 1;
-    const InvoiceLineKeys k = invoiceLineKeys(d.InvoiceType);
-    d.lines.reserve(rs.recordCount());
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        PurchaseInvoiceLine l;
-        setStoredMaterialCells(l, rs);
-        l.setCell(k.quantity, numberCell(rs, u"Quantity", sign));
-        l.setCell(k.price, numberCell(rs, u"PriceYb"));
-        l.setCell(k.amount, numberCell(rs, u"MoneyYb", sign));
-        if (isVatInvoice(d.InvoiceType)) {
-            l.setCell(k.rate, numberCell(rs, u"TaxRate"));
-            l.setCell(k.tax, numberCell(rs, u"TaxMoneyYb", sign));
-            l.setCell(k.total, numberCell(rs, u"TotalMoneyYb", sign));
-        }
-        l.IsCharge = rs.toInt(u"IsCharge") != 0;
-        l.orderMainId = rs.isNull(u"SourceOrderMainID") ? 0 : rs.toInt64(u"SourceOrderMainID");
-        l.orderSubId = rs.isNull(u"OrderFormSubID") ? 0 : rs.toInt(u"OrderFormSubID");
-        d.lines.append(std::move(l));
-    }
-    out = std::move(d);
-    return InvoiceLoad::Loaded;
 }
 
 // ---------------------------------------------------------------- the save's reads
@@ -377,7 +301,7 @@ BillOutcome PurchaseInvoiceStore::judgeSavePeriod(const PurchaseInvoiceDraft &dr
 {
     if (r.start) {
         if (r.start->markFound && r.start->markClosed)
-            return BillOutcome::told(kOpeningClosed);
+            return BillOutcome::told(kOpeningInvoicesClosed);
         const std::optional<WantedPeriod> p = openingPeriod(*r.start);
         if (!p)
             return BillOutcome::told(kNoOpeningPeriod);
@@ -492,7 +416,8 @@ PurchaseInvoiceStore::StoredRows PurchaseInvoiceStore::readForChange(long long i
 {
     StoredRows stored;
     RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, BanlanceDate, KjYear, Period, "
-                                              "OrderFormMainID FROM Cg_InvoiceMain WHERE InvoiceMainID = ?") +
+                                              "OrderFormMainID, PeriodStarFlag FROM Cg_InvoiceMain "
+                                              "WHERE InvoiceMainID = ?") +
                                    conn_.dialect().forUpdate(),
                                {id});
     if (rs.eof())
@@ -505,15 +430,19 @@ PurchaseInvoiceStore::StoredRows PurchaseInvoiceStore::readForChange(long long i
     stored.settled = !rs.isNull(u"BanlanceDate") || invoiceNamedBySettlement(conn_, id);
     stored.period = heldInvoicePeriod(conn_, first, rs.toInt(u"KjYear"), rs.toInt(u"Period"));
     stored.orderId = rs.isNull(u"OrderFormMainID") ? 0 : rs.toInt64(u"OrderFormMainID");
+    stored.opening = isOpeningInvoiceRow(rs);
     return stored;
 }
 
-// An invoice gone, audited, settled or posted neither goes nor changes, nor
-// one of a closed period moves out.
-BillOutcome PurchaseInvoiceStore::judgeForChange(const StoredRows &stored)
+// An invoice gone, an opening one once the opening is closed (`openingClosed`,
+// the mark as read under its lock), one audited, settled or posted neither
+// goes nor changes, nor one of a closed period moves out.
+BillOutcome PurchaseInvoiceStore::judgeForChange(const StoredRows &stored, bool openingClosed)
 {
     if (!stored.found)
-        return BillOutcome::told(kInvoiceGoneMessage);
+        return BillOutcome::told(kInvoiceGoneMessage).as(BillOutcome::Refusal::Gone);
+    if (BillOutcome o = openingInvoiceVerdict(stored.opening, openingClosed); !o)
+        return o;
     if (BillOutcome o = purchaseInvoiceEditable(stored.checker, stored.settled, stored.chalkitupMan); !o)
         return o;
     if (stored.period.closed)
@@ -521,10 +450,13 @@ BillOutcome PurchaseInvoiceStore::judgeForChange(const StoredRows &stored)
     return BillOutcome::done();
 }
 
-// A delete's guard: the stored invoice's period locked first, then the invoice.
+// A delete's guard: the stored invoice's period locked first, then the
+// opening mark, then the invoice.
 BillOutcome PurchaseInvoiceStore::lockForChange(long long id)
 {
-    return judgeForChange(readForChange(id, lockDocumentBooking(conn_, purchaseInvoiceBooking(), id)));
+    const DocumentBooking first = lockDocumentBooking(conn_, purchaseInvoiceBooking(), id);
+    const bool openingClosed = lockPurchaseOpeningMark(conn_);
+    return judgeForChange(readForChange(id, first), openingClosed);
 }
 
 // An opening invoice is counted in the period its start names, and is
@@ -536,12 +468,8 @@ BillOutcome PurchaseInvoiceStore::lockForChange(long long id)
 void PurchaseInvoiceStore::readOpening(const DocumentBooking &first, const WantedPeriod &period, SaveRows &r)
 {
     r.openingPeriod = heldInvoicePeriod(conn_, first, period.year, period.period);
-    r.openingClosed = conn_.scalar(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation "
-                                                  "WHERE SystemCode = ? AND ItemCode = ?") +
-                                       conn_.dialect().forShare(),
-                                   {QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount")})
-                          .toString()
-                          .trimmed() == u"1";
+    r.openingClosed = lockPurchaseOpeningMark(conn_);
+    r.openingMarkLocked = true;
 }
 
 // The opening's refusal is told before its period's. An ordinary invoice's
@@ -551,7 +479,7 @@ BillOutcome PurchaseInvoiceStore::judgeOpening(const SaveRows &r)
     if (!r.openingPeriod)
         return BillOutcome::done();
     if (r.openingClosed)
-        return BillOutcome::told(kOpeningClosed);
+        return BillOutcome::told(kOpeningInvoicesClosed);
     if (r.openingPeriod->closed)
         return BillOutcome::told(purchasePeriodClosedMessage(kInvoiceDateCaption));
     return BillOutcome::done();
@@ -646,14 +574,19 @@ BillOutcome PurchaseInvoiceStore::judgeSourceOrderLines(const PurchaseInvoiceDra
 PurchaseInvoiceStore::SaveRows PurchaseInvoiceStore::readSave(const PurchaseInvoiceDraft &draft, SaveMode mode)
 {
     const PurchaseInvoiceKind &kind = *purchaseInvoiceKind(draft.InvoiceType);
-    const long long orderId = orderIdOf(draft.header);
+    const long long orderId = purchaseInvoiceOrderId(draft.header);
     SaveRows r;
     readSavePeriods(draft, mode, r);
     if (r.start)
         if (const std::optional<WantedPeriod> p = openingPeriod(*r.start))
             readOpening(r.first, *p, r);
-    if (mode == SaveMode::Edit)
+    if (mode == SaveMode::Edit) {
+        // Whatever kind the window holds, a stored opening invoice is judged
+        // by the mark as locked.
+        if (!r.openingMarkLocked)
+            r.openingClosed = lockPurchaseOpeningMark(conn_);
         r.stored = readForChange(draft.id, r.first);
+    }
     r.order = readSourceOrder(orderId);
     r.materials.emplace(conn_, distinctLineMaterials(draft.lines), mode == SaveMode::New && kind.InvoiceKind == 0);
     if (mode == SaveMode::Edit) {
@@ -681,14 +614,14 @@ BillOutcome PurchaseInvoiceStore::judgeSave(PurchaseInvoiceDraft &draft, const P
     if (BillOutcome o = checkLines(draft, rules, *r.materials, total, standardTotal); !o)
         return o;
     if (r.stored)
-        if (BillOutcome o = judgeForChange(*r.stored); !o)
+        if (BillOutcome o = judgeForChange(*r.stored, r.openingClosed); !o)
             return o;
     if (BillOutcome o = judgeOpening(r); !o)
         return o;
-    const bool orderEntered = !r.stored || r.stored->orderId != orderIdOf(draft.header);
+    const bool orderEntered = !r.stored || r.stored->orderId != purchaseInvoiceOrderId(draft.header);
     if (BillOutcome o = judgeSourceOrder(r.order, orderEntered, draft.header.code(IvFieldSupplier)); !o)
         return o;
-    return judgeSourceOrderLines(draft, orderIdOf(draft.header), r.orderLines);
+    return judgeSourceOrderLines(draft, purchaseInvoiceOrderId(draft.header), r.orderLines);
 }
 
 namespace {
@@ -700,7 +633,7 @@ QVariantMap invoiceHeaderRow(const PurchaseInvoiceDraft &draft, int year, int pe
 {
     const PurchaseInvoiceKind &kind = *purchaseInvoiceKind(draft.InvoiceType);
     const PurchaseInvoiceHeader &h = draft.header;
-    const long long orderId = orderIdOf(h);
+    const long long orderId = purchaseInvoiceOrderId(h);
     return QVariantMap{
         {QStringLiteral("InvoiceDate"), parseDocumentDate(h.t(IvFieldDate))},
         {QStringLiteral("InvoiceNumZs"), h.t(IvFieldNumberZs)},
@@ -765,7 +698,7 @@ void insertInvoiceLines(Connection &conn, const PurchaseInvoiceDraft &draft, con
     const Decimal sign(isRedInvoice(draft.InvoiceType) ? -1 : 1);
     const Decimal rate = cellNumber(h.t(IvFieldRate));
     const QString flag = normalizedConvertFlag(h.code(IvFieldRate));
-    const long long orderId = orderIdOf(h);
+    const long long orderId = purchaseInvoiceOrderId(h);
     const int pd = ctx.priceDecimals, ad = ctx.amountDecimals;
     const InvoiceLineKeys k = invoiceLineKeys(draft.InvoiceType);
     const auto bb = [&](const Decimal &v, int decimals) { return toStandardCurrency(v, rate, flag, decimals).toVariant(); };
@@ -884,87 +817,5 @@ BillOutcome PurchaseInvoiceStore::remove(long long id)
                                   {lockAndTakeBackCosts, kInvoiceAuditedMessage, kIvDeleteFailed, kFailureTexts});
 }
 
-BillOutcome PurchaseInvoiceStore::checkEditable(long long id)
-{
-    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, BanlanceDate FROM Cg_InvoiceMain "
-                                              "WHERE InvoiceMainID = ?"),
-                               {id});
-    if (rs.eof())
-        return BillOutcome::done();
-    rs.moveFirst();
-    return purchaseInvoiceEditable(rs.trimmed(u"Checker"),
-                                   !rs.isNull(u"BanlanceDate") || invoiceNamedBySettlement(conn_, id),
-                                   rs.trimmed(u"ChalkitupMan"));
-}
-
-// ---------------------------------------------------------------- fills
-
-bool PurchaseInvoiceStore::fillFromOrder(PurchaseInvoiceDraft &draft)
-{
-    PurchaseInvoiceHeader &h = draft.header;
-    const QString tag = h.code(IvFieldOrder);
-    if (tag.isEmpty())
-        return false;
-    const long long orderId = orderIdOf(h);
-    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Cg_V_OrderForm WHERE OrderFormMainID = ? "
-                                              "ORDER BY OrderFormSubID"),
-                               {orderId});
-    if (rs.eof())
-        return false;
-    rs.moveFirst();
-    setStoredFields(h, rs,
-                    {{IvFieldSupplier, u"SupplierName", u"SupplierCode"},
-                     {IvFieldDepartment, u"DeptName", u"DeptCode"},
-                     {IvFieldPerson, u"PersonName", u"PersonCode"},
-                     {IvFieldSettlement, u"SSName", u"SSCode"},
-                     {IvFieldPayment, u"PayName", u"PayCode"},
-                     {IvFieldTransferWay, u"TransferWayName", u"TransferWayCode"},
-                     {IvFieldCurrency, u"ForeignCurrName", u"ForeignCurrCode"}});
-    h.set(IvFieldRate, rs.dec(u"AccRate").rounded(4).toString(4),
-          rs.toInt(u"ConVertFlag") != 0 ? QStringLiteral("1") : QStringLiteral("0"));
-
-    const bool vat = isVatInvoice(draft.InvoiceType);
-    draft.lines.clear();
-    for (; !rs.eof(); rs.moveNext()) {
-        PurchaseInvoiceLine l;
-        l.IsCharge = rs.toInt(u"IsCharge") != 0;
-        l.orderMainId = orderId;
-        l.orderSubId = rs.toInt(u"OrderFormSubID");
-        setStoredMaterialCells(l, rs);
-        if (vat) {
-            // The order's own split into price, amount and tax without tax,
-            // as it was stored with the order, beside its tax rate.
-            l.setCell(u"005", numberCell(rs, u"Cess"));
-            l.setCell(u"006", figureCell(rs, u"Quantity", ctx_.quantityDecimals));
-            l.setCell(u"007", numberCell(rs, u"PriceYb"));
-            l.setCell(u"008", figureCell(rs, u"MoneyYb", ctx_.amountDecimals));
-            l.setCell(u"009", figureCell(rs, u"TaxMoneyYb", ctx_.amountDecimals));
-            l.setCell(u"010", figureCell(rs, u"MoneyTotalYb", ctx_.amountDecimals));
-        } else {
-            l.setCell(u"005", figureCell(rs, u"Quantity", ctx_.quantityDecimals));
-            l.setCell(u"006", numberCell(rs, u"TaxPriceYb"));
-            l.setCell(u"007", figureCell(rs, u"MoneyTotalYb", ctx_.amountDecimals));
-        }
-        draft.lines.append(std::move(l));
-    }
-    return true;
-}
-
-void PurchaseInvoiceStore::fillCurrency(PurchaseInvoiceHeader &header)
-{
-    const QString currency = header.code(IvFieldCurrency);
-    if (currency.isEmpty()) {
-        header.set(IvFieldRate, QString(), QString());
-        return;
-    }
-    RecordSet rs = conn_.query(QStringLiteral("SELECT AccRate, ConvertFlag FROM Gy_ForeignCurrency "
-                                              "WHERE ForeignCurrCode = ?"),
-                               {currency});
-    if (rs.eof())
-        return;
-    rs.moveFirst();
-    header.set(IvFieldRate, rs.dec(u"AccRate").rounded(4).toString(4),
-               rs.toInt(u"ConvertFlag") != 0 ? QStringLiteral("1") : QStringLiteral("0"));
-}
 
 } // namespace ly

@@ -55,7 +55,9 @@ public:
     // re-checked; an invoice that is gone is told so.
     BillOutcome remove(long long id);
 
-    // The window's guard before edit and delete; an invoice that is gone passes.
+    // The window's guard before edit and delete (and the list's before its
+    // delete): the opening closed, then the marks; an invoice that is gone
+    // passes.
     BillOutcome checkEditable(long long id);
 
     // Fills header and lines from the order whose id is field 4's tag: every
@@ -75,6 +77,7 @@ private:
         bool settled = false; // a settlement date, or a settlement naming it
         LockedPeriod period;  // the calendar row of its stored period
         long long orderId = 0; // the order it names as stored; 0 for none
+        bool opening = false;  // an opening invoice
     };
     // An opening invoice's start as the save first reads it, without a lock:
     // the purchasing opening mark and the starting period.
@@ -101,6 +104,7 @@ private:
         std::optional<StoredRows> stored;      // an edit
         std::optional<LockedPeriod> openingPeriod; // an opening one whose period was found
         bool openingClosed = false;            // its mark, read under its lock
+        bool openingMarkLocked = false;        // read so already
         std::optional<OrderHead> order;        // the order it names
         std::optional<InvoiceLineMaterials> materials;
         QHash<int, QString> orderLines;        // the order's lines' materials, by line
@@ -112,7 +116,7 @@ private:
     void readSavePeriods(const PurchaseInvoiceDraft &draft, SaveMode mode, SaveRows &r);
     BillOutcome judgeSavePeriod(const PurchaseInvoiceDraft &draft, const SaveRows &r, int &year, int &period) const;
     StoredRows readForChange(long long id, const DocumentBooking &first);
-    static BillOutcome judgeForChange(const StoredRows &stored);
+    static BillOutcome judgeForChange(const StoredRows &stored, bool openingClosed);
     BillOutcome lockForChange(long long id);
     void readOpening(const DocumentBooking &first, const WantedPeriod &period, SaveRows &r);
     static BillOutcome judgeOpening(const SaveRows &r);
@@ -150,6 +154,21 @@ BillOutcome guardInvoicePeriod(Connection &conn, int year, int period);
 // Where Cg_InvoiceMain keeps an invoice's booking: an action on a stored
 // invoice locks its period first (lockDocumentBooking), then the invoice.
 const BookingColumns &purchaseInvoiceBooking();
+
+inline const QString kOpeningInvoicesClosed = QStringLiteral("期初发票已经结帐!");
+
+// Once the purchase opening is closed no door changes an opening invoice
+// (save, delete, audit, unaudit; from the window and from the list), as the
+// closed stock opening holds its documents: told with the information icon.
+// Every door asks it with the mark read under its lock inside its
+// transaction (lockPurchaseOpeningMark), the window's guard before the
+// transaction without one.
+BillOutcome openingInvoiceVerdict(bool openingInvoice, bool openingClosed);
+// Whether the stored invoice row (its PeriodStarFlag) is an opening invoice.
+bool isOpeningInvoiceRow(const RecordSet &row);
+
+// The order whose id is field 4's tag; 0 for none.
+long long purchaseInvoiceOrderId(const PurchaseInvoiceHeader &h);
 
 // The marks that lock an invoice against edit and delete, in the order they
 // are told: audited, settled, posted. Done when none is set.

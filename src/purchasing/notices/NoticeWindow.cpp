@@ -1,6 +1,7 @@
 #include "purchasing/notices/NoticeWindow.h"
 
 #include "core/MessageSeam.h"
+#include "core/OperatorRange.h"
 #include "core/Session.h"
 #include "purchasing/orders/PurchaseOrderList.h"
 #include "purchasing/orders/PurchaseOrderStore.h"
@@ -88,6 +89,16 @@ bool NoticeWindow::documentEditable(qint64 id)
     if (!o)
         ShowMsg(o.message, MsgOk, o.icon);
     return o.ok;
+}
+
+QVector<qint64> NoticeWindow::navigationIds(OpenMode mode)
+{
+    if (mode != OpenMode::New)
+        return DocumentWindow::navigationIds(mode);
+    const Session &s = Session::current();
+    const QueryCondition his = operatorWarehouseCondition(QStringLiteral("WhCode"), s.ctx.Str_OperatorCode, true);
+    return newEntryNavigationIds(QStringLiteral("PurReciptDate = ? AND BillCode = ? AND ") + his.sql,
+                                 QVariantList{s.ctx.Dat_BusinessDate, description().billCode} + his.args);
 }
 
 bool NoticeWindow::runStateAction(StateAction action)

@@ -45,6 +45,10 @@ protected:
 
     bool saveDocument() override;
     bool documentEditable(qint64 id) override;
+    // Both kinds share the header table: a new entry pages through the
+    // business date's notices of its own kind, of the operator's warehouses
+    // only, as every action on a notice keeps him to them.
+    QVector<qint64> navigationIds(OpenMode mode) override;
     bool runStateAction(StateAction action) override;
     CellCheck checkGridCell(int row, int col) override;
 

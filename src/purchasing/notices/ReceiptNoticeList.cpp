@@ -51,25 +51,10 @@ ListWindowDesign Cg_GoodsInputList::noticeListDesign()
 // The store re-checks audit, posting and warehouse use under the lock.
 Cg_GoodsInputList::Cg_GoodsInputList(QWidget *parent)
     : PurchaseListWindow(noticeListDesign(), {.quantity = {QStringLiteral("020")}},
-                         noticeListStore(
-                             [](Connection &conn, qint64 id) { return listStore(conn).exists(id); },
-                             [](Connection &conn, qint64 id) { return listStore(conn).remove(id); },
-                             [](Connection &conn, qint64 id, const BillOutcome &o) {
-                                 return o.message == kNoticeChangedMessage && !listStore(conn).exists(id);
-                             }),
+                         {.exists = [](Connection &conn, qint64 id) { return listStore(conn).exists(id); },
+                          .remove = [](Connection &conn, qint64 id) { return listStore(conn).remove(id); }},
                          parent)
 {
-}
-
-PurchaseListStore noticeListStore(std::function<bool(Connection &, qint64)> exists,
-                                  std::function<BillOutcome(Connection &, qint64)> remove,
-                                  std::function<bool(Connection &, qint64, const BillOutcome &)> gone)
-{
-    return {.exists = std::move(exists),
-            .remove = std::move(remove),
-            .gone = std::move(gone),
-            .messages = {.audited = kNoticeAuditedMessage, .posted = kNoticePostedMessage,
-                         .failed = kNoticeDeleteFailed}};
 }
 
 QueryDialogDesign noticeQueryDialogDesign(const NoticeQueryWords &w)

@@ -81,11 +81,4 @@ QueryDialogDesign noticeQueryDialogDesign(const NoticeQueryWords &words);
 // purchase class after it.
 PurchaseQueryFields noticeCodeFields(int supplier);
 
-// What a notice list (of either kind) does through its store: `gone` says
-// whether a refused delete found the notice deleted meanwhile; the store's
-// audit, posting and failure refusals are told in the list's own words.
-PurchaseListStore noticeListStore(std::function<bool(Connection &, qint64)> exists,
-                                  std::function<BillOutcome(Connection &, qint64)> remove,
-                                  std::function<bool(Connection &, qint64, const BillOutcome &)> gone);
-
 } // namespace ly

@@ -6,6 +6,7 @@
 #include "core/FieldChecks.h"
 #include "core/LineArithmetic.h"
 #include "core/Numbering.h"
+#include "core/OperatorRange.h"
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "core/Rights.h"
@@ -329,12 +330,15 @@ LockedPeriod heldNoticePeriod(Connection &conn, const DocumentBooking &first, in
 } // namespace
 
 StoredNoticeRows readNoticeForChange(Connection &conn, const NoticeKind &kind, long long id, bool ofItsKind,
-                                     const QVector<WantedPeriod> &newPeriod)
+                                     const QString &operatorCode, const QVector<WantedPeriod> &newPeriod)
 {
     const DocumentBooking first = lockDocumentBooking(conn, noticeBooking(), id, newPeriod);
-    QString sql = QStringLiteral("SELECT Checker, ChalkitupMan, KjYear, Period, OrderFormMainID, RowVer "
-                                 "FROM Cg_PurReciptMain WHERE PurReciptMainID = ?");
-    QVariantList values{id};
+    const QueryCondition range = operatorWarehousesFlag({QStringLiteral("WhCode")}, operatorCode);
+    QString sql = QStringLiteral("SELECT Checker, ChalkitupMan, KjYear, Period, OrderFormMainID, RowVer, %1 AS InRange "
+                                 "FROM Cg_PurReciptMain WHERE PurReciptMainID = ?")
+                      .arg(range.sql);
+    QVariantList values = range.args;
+    values << id;
     if (ofItsKind) {
         sql += QStringLiteral(" AND BillCode = ?");
         values.append(kind.billCode);
@@ -344,6 +348,7 @@ StoredNoticeRows readNoticeForChange(Connection &conn, const NoticeKind &kind, l
     if (!rs.eof()) {
         requireSameBooking(first, bookingOfRow(rs, noticeBooking()));
         stored.found = true;
+        stored.inOperatorRange = rs.toInt(u"InRange") != 0;
         stored.checker = rs.trimmed(u"Checker");
         stored.posted = rs.trimmed(u"ChalkitupMan");
         stored.usedByStock = noticeUsedByStock(conn, id);
@@ -367,19 +372,22 @@ BillOutcome judgeNoticeForChange(const StoredNoticeRows &stored, const NoticeKin
 {
     if (!stored.found)
         return gone;
+    if (!stored.inOperatorRange)
+        return BillOutcome::refused(kWarehouseOutOfRangeMessage);
     if (!stored.checker.isEmpty())
-        return BillOutcome::told(kNoticeAuditedMessage);
+        return BillOutcome::told(kNoticeAuditedMessage).as(BillOutcome::Refusal::Audited);
     if (!stored.posted.isEmpty())
-        return BillOutcome::told(kNoticePostedMessage);
+        return BillOutcome::told(kNoticePostedMessage).as(BillOutcome::Refusal::Posted);
     if (stored.usedByStock)
         return BillOutcome::told(kind.usedByStockMessage);
     return noticePeriodVerdict(stored.period, kind);
 }
 
 BillOutcome lockNoticeForChange(Connection &conn, const NoticeKind &kind, long long id, bool ofItsKind,
-                                const BillOutcome &gone, const QVector<WantedPeriod> &newPeriod)
+                                const QString &operatorCode, const BillOutcome &gone,
+                                const QVector<WantedPeriod> &newPeriod)
 {
-    return judgeNoticeForChange(readNoticeForChange(conn, kind, id, ofItsKind, newPeriod), kind, gone);
+    return judgeNoticeForChange(readNoticeForChange(conn, kind, id, ofItsKind, operatorCode, newPeriod), kind, gone);
 }
 
 void insertNoticeLines(Connection &conn, const QStringList &columns, const QVector<QVariantList> &rows, int &lineNo)
@@ -397,6 +405,7 @@ struct ReceiptSaveRows {
     std::optional<NoticeOrderRows> order;
     std::optional<PlanUseRow> plan;
     StoredNoticeLines lines;
+    bool warehouseTaken = true; // the warehouse it names is one of the operator's, or none
 };
 
 // An edited notice's stored lines: what warehouse receipts booked on each,
@@ -421,13 +430,14 @@ StoredNoticeLines readStoredNoticeLines(Connection &conn, long long id)
 // (the stored and the new period, with the notice's booking), the notice's
 // header, then its sources (the order with its lines, then the plan: its
 // recall takes the same lock and then sees this notice), then the stored
-// lines whose warehouse receipts the new lines keep.
-ReceiptSaveRows readReceiptSave(Connection &conn, const NoticeKind &kind, const ReceiptNoticeHeader &h, SaveMode mode,
-                                long long id, int year, int period)
+// lines whose warehouse receipts the new lines keep; last whether the
+// operator may use the warehouse it is saved with.
+ReceiptSaveRows readReceiptSave(Connection &conn, const NoticeKind &kind, const QString &operatorCode,
+                                const ReceiptNoticeHeader &h, SaveMode mode, long long id, int year, int period)
 {
     ReceiptSaveRows r;
     if (mode == SaveMode::Edit) {
-        r.stored = readNoticeForChange(conn, kind, id, false, {WantedPeriod{year, period, {}}});
+        r.stored = readNoticeForChange(conn, kind, id, false, operatorCode, {WantedPeriod{year, period, {}}});
         r.newPeriod = r.stored->newPeriods.constFirst();
     } else {
         r.newPeriod = lockPeriod(conn, CloseModule::Purchase, year, period);
@@ -438,13 +448,14 @@ ReceiptSaveRows readReceiptSave(Connection &conn, const NoticeKind &kind, const 
         r.plan = lockPlanRowForUse(conn, leadingDecimal(planId).toInt64());
     if (mode == SaveMode::Edit)
         r.lines = readStoredNoticeLines(conn, id);
+    r.warehouseTaken = operatorMayUseWarehouses(conn, operatorCode, {h.code(RnFieldWarehouse)});
     return r;
 }
 
 // The decide step, on the rows read, in the order the save has always told
-// them: the notice as stored (its state, the period it is stored in), the
-// period it is saved into, which purchasing may have closed since it was
-// checked, the order it names, then the plan. An order entered (a new
+// them: the notice as stored (its warehouse, its state, the period it is
+// stored in), the warehouse it is saved with, the period it is saved into,
+// which purchasing may have closed since it was checked, the order it names, then the plan. An order entered (a new
 // notice's, or one the operator put in place of the stored one) must not be
 // closed; one an edited notice named already is the field's as it was
 // loaded, which its check does not ask again. A plan named on its own must
@@ -456,6 +467,8 @@ BillOutcome judgeReceiptSave(const ReceiptSaveRows &r, const NoticeKind &kind, c
     if (r.stored)
         if (BillOutcome o = judgeNoticeForChange(*r.stored, kind, BillOutcome::refused(kNoticeSaveFailed)); !o)
             return o;
+    if (!r.warehouseTaken)
+        return BillOutcome::refused(kWarehouseOutOfRangeMessage).atField(RnFieldWarehouse);
     if (BillOutcome o = noticePeriodVerdict(r.newPeriod, kind); !o)
         return o.atField(RnFieldDate);
     if (r.order) {
@@ -489,7 +502,7 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
     try {
         Transaction t(conn_);
         // One pass down: read, decide, write.
-        const ReceiptSaveRows read = readReceiptSave(conn_, kind_, h, mode, id, year, period);
+        const ReceiptSaveRows read = readReceiptSave(conn_, kind_, ctx_.operatorCode, h, mode, id, year, period);
         if (BillOutcome o = judgeReceiptSave(read, kind_, draft, mode); !o)
             return o;
         if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
@@ -542,7 +555,8 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
 BillOutcome ReceiptNoticeStore::remove(long long id)
 {
     const auto guard = [&] {
-        return lockNoticeForChange(conn_, kind_, id, true, BillOutcome::told(kind_.goneMessage));
+        return lockNoticeForChange(conn_, kind_, id, true, ctx_.operatorCode,
+                                   BillOutcome::told(kind_.goneMessage).as(BillOutcome::Refusal::Gone));
     };
     return deletePurchaseDocument(conn_, id, kNoticeTables,
                                   {guard, kNoticeAuditedMessage, kNoticeDeleteFailed, kNoticeFailureTexts});
@@ -550,11 +564,15 @@ BillOutcome ReceiptNoticeStore::remove(long long id)
 
 BillOutcome ReceiptNoticeStore::checkEditable(long long id)
 {
-    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan FROM Cg_PurReciptMain "
-                                              "WHERE PurReciptMainID = ?"),
-                               {id});
+    const QueryCondition range = operatorWarehousesFlag({QStringLiteral("WhCode")}, ctx_.operatorCode);
+    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, %1 AS InRange FROM Cg_PurReciptMain "
+                                              "WHERE PurReciptMainID = ?")
+                                   .arg(range.sql),
+                               range.args + QVariantList{id});
     if (rs.eof())
         return BillOutcome::done();
+    if (rs.toInt(u"InRange") == 0)
+        return BillOutcome::refused(kWarehouseOutOfRangeMessage);
     if (!rs.trimmed(u"Checker").isEmpty())
         return BillOutcome::told(kNoticeAuditedMessage);
     if (!rs.trimmed(u"ChalkitupMan").isEmpty())
@@ -584,7 +602,8 @@ void lockNamedOrder(Connection &conn, const NoticeState &s)
 }
 
 // The right, then one transaction around the body given the state read under
-// the header's lock, the notice's period refused when closed; the body's
+// the header's lock, a notice of a warehouse not the operator's refused as
+// its field refuses it, the notice's period refused when closed; the body's
 // success commits.
 template <class Body>
 BillOutcome runStateAction(Connection &conn, const ReceiptNoticeContext &ctx, const NoticeKind &kind, long long id,
@@ -593,13 +612,18 @@ BillOutcome runStateAction(Connection &conn, const ReceiptNoticeContext &ctx, co
     const auto locked = [&]() -> BillOutcome {
         // The notice's period before the notice.
         const DocumentBooking first = lockDocumentBooking(conn, noticeBooking(), id);
-        RecordSet rs = conn.query(QStringLiteral("SELECT Checker, ChalkitupMan, OrderFormMainID, KjYear, Period "
-                                                 "FROM Cg_PurReciptMain WHERE PurReciptMainID = ? AND BillCode = ?") +
+        const QueryCondition range = operatorWarehousesFlag({QStringLiteral("WhCode")}, ctx.operatorCode);
+        RecordSet rs = conn.query(QStringLiteral("SELECT Checker, ChalkitupMan, OrderFormMainID, KjYear, Period, "
+                                                 "%1 AS InRange FROM Cg_PurReciptMain "
+                                                 "WHERE PurReciptMainID = ? AND BillCode = ?")
+                                          .arg(range.sql) +
                                       conn.dialect().forUpdate(),
-                                  {id, kind.billCode});
+                                  range.args + QVariantList{id, kind.billCode});
         if (rs.eof())
             return BillOutcome::told(kind.goneMessage);
         requireSameBooking(first, bookingOfRow(rs, noticeBooking()));
+        if (rs.toInt(u"InRange") == 0)
+            return BillOutcome::refused(kWarehouseOutOfRangeMessage);
         if (BillOutcome o = guardNoticePeriod(conn, kind, rs.toInt(u"KjYear"), rs.toInt(u"Period")); !o)
             return o;
         return body(NoticeState{rs.trimmed(u"Checker"), rs.trimmed(u"ChalkitupMan"),

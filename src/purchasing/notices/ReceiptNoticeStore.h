@@ -53,7 +53,8 @@ public:
 // Loading, checking, saving, deleting, auditing and filling receipt notices
 // (or return notices, by the kind given) in Cg_PurReciptMain and
 // Cg_PurReciptSub. Each writing action is one transaction that locks the
-// notice's header, re-reads its state and checks it and its stored period
+// notice's header, re-reads its state (its warehouse one of the operator's,
+// read with the lock) and checks it and its stored period
 // (guardNoticePeriod) before it writes, a save then the period it writes
 // into, and writes conditionally on that state; nothing is shown from here except the
 // period check's own message and a refused right: every outcome goes back to
@@ -130,15 +131,22 @@ bool noticeUsedByStock(Connection &conn, long long id);
 // The first step of changing a stored notice: the period it is stored in
 // locked (with `newPeriod`, the one a save writes it into), then its header
 // row locked and re-read (kept to `kind`'s bill code when `ofItsKind`), then
-// refused when it is gone (with `gone`), audited, posted or used by stock,
-// or when purchasing has closed the period it is stored in.
+// refused when it is gone (with `gone`), when its warehouse is not one of
+// operator `operatorCode`'s (kWarehouseOutOfRangeMessage, as the warehouse
+// field refuses it: the goods arrive there, so a notice keeps to his
+// warehouses as a warehouse document does), audited, posted or used by
+// stock, or when purchasing has closed the period it is stored in.
 BillOutcome lockNoticeForChange(Connection &conn, const NoticeKind &kind, long long id, bool ofItsKind,
-                                const BillOutcome &gone, const QVector<WantedPeriod> &newPeriod = {});
+                                const QString &operatorCode, const BillOutcome &gone,
+                                const QVector<WantedPeriod> &newPeriod = {});
 
 // What lockNoticeForChange judges, read before any of it is judged, so that
 // a save reads the stored notice once and then decides on every row it needs.
 struct StoredNoticeRows {
     bool found = false;
+    // Its warehouse is one of the operator's, or it names none
+    // (operatorWarehousesFlag), read with the header's lock.
+    bool inOperatorRange = true;
     QString checker;
     QString posted;
     bool usedByStock = false;
@@ -154,7 +162,7 @@ struct StoredNoticeRows {
 // from those locked. A notice moved meanwhile rolls the action back
 // (requireSameBooking).
 StoredNoticeRows readNoticeForChange(Connection &conn, const NoticeKind &kind, long long id, bool ofItsKind,
-                                     const QVector<WantedPeriod> &newPeriod = {});
+                                     const QString &operatorCode, const QVector<WantedPeriod> &newPeriod = {});
 // Its decide step, told in the order lockNoticeForChange tells it.
 BillOutcome judgeNoticeForChange(const StoredNoticeRows &stored, const NoticeKind &kind, const BillOutcome &gone);
 // A purchasing period's refusal as guardNoticePeriod tells it, of a row read

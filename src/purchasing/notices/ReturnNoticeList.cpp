@@ -38,12 +38,8 @@ ListWindowDesign Cg_GoodsOutputList::returnListDesign()
 // The store re-checks audit, posting and warehouse use under the lock.
 Cg_GoodsOutputList::Cg_GoodsOutputList(QWidget *parent)
     : PurchaseListWindow(returnListDesign(), {.quantity = {QStringLiteral("021")}},
-                         noticeListStore(
-                             [](Connection &conn, qint64 id) { return listStore(conn).load(id).has_value(); },
-                             [](Connection &conn, qint64 id) { return listStore(conn).remove(id); },
-                             [](Connection &, qint64, const BillOutcome &o) {
-                                 return o.message == returnNoticeKind().goneMessage;
-                             }),
+                         {.exists = [](Connection &conn, qint64 id) { return listStore(conn).load(id).has_value(); },
+                          .remove = [](Connection &conn, qint64 id) { return listStore(conn).remove(id); }},
                          parent)
 {
 }

@@ -4,6 +4,7 @@
 #include "core/FieldChecks.h"
 #include "core/LineArithmetic.h"
 #include "core/Numbering.h"
+#include "core/OperatorRange.h"
 #include "core/PeriodChecks.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
@@ -335,7 +336,7 @@ ReturnNoticeStore::SaveRows ReturnNoticeStore::readForSave(const ReceiptNoticeDr
     const ReceiptNoticeHeader &h = draft.header;
     SaveRows r;
     if (mode == SaveMode::Edit) {
-        r.stored = readNoticeForChange(conn_, kind(), id, true, {WantedPeriod{year, period, {}}});
+        r.stored = readNoticeForChange(conn_, kind(), id, true, ctx_.operatorCode, {WantedPeriod{year, period, {}}});
         r.newPeriod = r.stored->newPeriods.constFirst();
     } else {
         r.newPeriod = lockPeriod(conn_, CloseModule::Purchase, year, period);
@@ -349,13 +350,14 @@ ReturnNoticeStore::SaveRows ReturnNoticeStore::readForSave(const ReceiptNoticeDr
     if (const QString plan = h.code(RtFieldPlan); !plan.isEmpty())
         r.plan = lockPlanRowForUse(conn_, leadingDecimal(plan).toInt64());
     r.left = readReturnableQuantities(draft, mode == SaveMode::New ? 0 : id);
+    r.warehouseTaken = operatorMayUseWarehouses(conn_, ctx_.operatorCode, {h.code(RtFieldWarehouse)});
     return r;
 }
 
 // The decide step, on the rows read, in the order the save has always told
-// them: the notice as stored (its state, the period it is stored in), the
-// period it is saved into, which purchasing may have closed since it was
-// checked, the sources (the receipt notice still an audited receipt notice,
+// them: the notice as stored (its warehouse, its state, the period it is
+// stored in), the warehouse it is saved with, the period it is saved into,
+// which purchasing may have closed since it was checked, the sources (the receipt notice still an audited receipt notice,
 // the order still audited, the plan still issued and whole), then the
 // quantities each line gives back: of its receipt notice's line, then of
 // what arrived on its order line.
@@ -365,6 +367,8 @@ BillOutcome ReturnNoticeStore::judgeSave(const SaveRows &r, const ReceiptNoticeD
     if (r.stored)
         if (BillOutcome o = judgeNoticeForChange(*r.stored, kind(), BillOutcome::told(kind().goneMessage)); !o)
             return o;
+    if (!r.warehouseTaken)
+        return BillOutcome::refused(kWarehouseOutOfRangeMessage).atField(RtFieldWarehouse);
     if (BillOutcome o = noticePeriodVerdict(r.newPeriod, kind()); !o)
         return o.atField(RtFieldDate);
     if (!h.code(RtFieldReceipt).isEmpty() && !r.receiptUsable)

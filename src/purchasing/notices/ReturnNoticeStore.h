@@ -94,6 +94,7 @@ private:
         // Per line of the order named: what the other return notices not yet
         // audited will take back of it (positive).
         std::map<int, Decimal> held;
+        bool warehouseTaken = true; // the warehouse it names is one of the operator's, or none
     };
     bool lockSourceReceipt(long long receipt, QString &supplier);
     SaveRows readForSave(const ReceiptNoticeDraft &draft, SaveMode mode, long long id, int year, int period);

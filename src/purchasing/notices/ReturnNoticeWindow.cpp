@@ -112,19 +112,6 @@ DocumentWindow::DocumentShowing Cg_GoodsOutput::readDocument(qint64 id)
     return [this, loaded = std::move(*loaded)] { showLoaded(loaded); };
 }
 
-QVector<qint64> Cg_GoodsOutput::navigationIds(OpenMode mode)
-{
-    if (mode != OpenMode::New)
-        return DocumentWindow::navigationIds(mode);
-    QVector<qint64> ids;
-    RecordSet rs = conn().query(QStringLiteral("SELECT PurReciptMainID FROM Cg_PurReciptMain WHERE BillCode = ? "
-                                               "AND PurReciptDate = ? ORDER BY PurReciptMainID"),
-                                {returnNoticeKind().billCode, ctx_.businessDate});
-    for (int r = 0; r < rs.recordCount(); ++r)
-        ids.append(rs.toInt64(r, 0));
-    return ids;
-}
-
 // --------------------------------------------------------------- header and lines
 
 void Cg_GoodsOutput::headerFieldChecked(int index)
@@ -156,7 +143,7 @@ DocumentWindow::DeleteResult Cg_GoodsOutput::deleteDocument(qint64 id)
     if (outcome)
         return DeleteResult::Deleted;
     ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.message == returnNoticeKind().goneMessage ? DeleteResult::Gone : DeleteResult::Refused;
+    return outcome.refusal == BillOutcome::Refusal::Gone ? DeleteResult::Gone : DeleteResult::Refused;
 }
 
 // --------------------------------------------------------------- registration

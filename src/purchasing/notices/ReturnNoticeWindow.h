@@ -27,7 +27,6 @@ protected:
     BillOutcome checkNoticeCell(QVector<ReceiptNoticeLine> &lines, int index, const QString &code) override;
     DocumentShowing readDocument(qint64 id) override;
     DeleteResult deleteDocument(qint64 id) override;
-    QVector<qint64> navigationIds(OpenMode mode) override;
     void headerFieldChecked(int index) override;
     void applyOperatorRules() override;
 };

@@ -97,8 +97,6 @@ QString normalizedArrivalDate(const QString &text)
     const std::optional<QDate> d = readTypedDate(text.trimmed());
     if (!d)
         return {};
-    if (d->year() < 1753)
-        return QStringLiteral("1900-01-01");
     return d->toString(QStringLiteral("yyyy-MM-dd"));
 }
 

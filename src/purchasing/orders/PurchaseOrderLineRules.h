@@ -49,7 +49,7 @@ public:
     // a material found by code or exact name among the purchasable ones and
     // on no other line; quantity, price and amount non-negative numbers
     // rewritten as plain numbers; the planned arrival date a date, rewritten
-    // yyyy-mm-dd ("1900-01-01" before 1753), not before the order date.
+    // yyyy-mm-dd, not before the order date.
     BillOutcome checkCell(QVector<PurchaseOrderLine> &lines, int index, QStringView code,
                           const PurchaseOrderHeader &header);
 
@@ -61,8 +61,7 @@ private:
     PurchaseOrderContext ctx_;
 };
 
-// A typed date (readTypedDate) as yyyy-mm-dd, "1900-01-01" for a year before
-// 1753; "" when the text is no date.
+// A typed date (readTypedDate) as yyyy-mm-dd; "" when the text is no date.
 QString normalizedArrivalDate(const QString &text);
 
 } // namespace ly

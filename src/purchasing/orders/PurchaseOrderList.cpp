@@ -63,11 +63,7 @@ ListWindowDesign Cg_orderlist::orderListDesign()
 Cg_orderlist::Cg_orderlist(QWidget *parent)
     : PurchaseListWindow(orderListDesign(), {.quantity = {QStringLiteral("025")}, .rate = {QStringLiteral("017")}},
                          {.exists = [](Connection &conn, qint64 id) { return listStore(conn).exists(id); },
-                          .remove = [](Connection &conn, qint64 id) { return listStore(conn).remove(id); },
-                          .gone = [](Connection &, qint64, const BillOutcome &o) {
-                              return o.message == kPurchaseOrderVanishedMessage;
-                          },
-                          .messages = {.audited = kPurchaseOrderAuditedMessage, .failed = kPoDeleteFailed}},
+                          .remove = [](Connection &conn, qint64 id) { return listStore(conn).remove(id); }},
                          parent)
 {
 }

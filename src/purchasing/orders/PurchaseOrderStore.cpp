@@ -512,10 +512,10 @@ BillOutcome PurchaseOrderStore::remove(long long id)
                                        conn_.dialect().forUpdate(),
                                    {id});
         if (rs.eof())
-            return BillOutcome::told(kPurchaseOrderVanishedMessage);
+            return BillOutcome::told(kPurchaseOrderVanishedMessage).as(BillOutcome::Refusal::Gone);
         requireSameBooking(first, bookingOfRow(rs, purchaseOrderBooking()));
         if (!rs.trimmed(u"Checker").isEmpty())
-            return BillOutcome::told(kPurchaseOrderAuditedMessage);
+            return BillOutcome::told(kPurchaseOrderAuditedMessage).as(BillOutcome::Refusal::Audited);
         if (BillOutcome o = guardOrderPeriod(conn_, rs.toInt(u"KjYear"), rs.toInt(u"Period")); !o)
             return o;
         if (referenced(id, QStringLiteral("Cg_PurReciptMain")))

@@ -109,11 +109,7 @@ ListWindowDesign Cg_planlist::planListDesign()
 Cg_planlist::Cg_planlist(QWidget *parent)
     : PurchaseListWindow(planListDesign(), {.quantity = {QStringLiteral("013")}},
                          {.exists = [](Connection &conn, qint64 id) { return listStore(conn).exists(id); },
-                          .remove = [](Connection &conn, qint64 id) { return listStore(conn).remove(id, true); },
-                          .gone = [](Connection &, qint64, const BillOutcome &o) {
-                              return o.message == kPlanVanishedMessage;
-                          },
-                          .messages = {.failed = kPlanDeleteFailed}},
+                          .remove = [](Connection &conn, qint64 id) { return listStore(conn).remove(id, true); }},
                          parent, {QStringLiteral("a.PurPlanStyle <> 0"), {}})
 {
 }

@@ -347,7 +347,7 @@ BillOutcome judgeStoredPlan(const StoredPlanRows &rows, bool fromList)
 {
     const RecordSet &rs = rows.header;
     if (rs.eof())
-        return BillOutcome::told(kPlanVanishedMessage);
+        return BillOutcome::told(kPlanVanishedMessage).as(BillOutcome::Refusal::Gone);
     if (auto why = notEditable(rs.trimmed(u"Checker"), rs.toInt(u"SplitUniteNum") != 0 ? QString() : rs.trimmed(u"PurPlanType"),
                                fromList))
         return BillOutcome::told(*why);

@@ -23,8 +23,6 @@ std::optional<QString> askPriceLineDate(const QString &text)
     const std::optional<QDate> d = readTypedDate(text.trimmed());
     if (!d || !d->isValid())
         return std::nullopt;
-    if (d->year() < 1753)
-        return QStringLiteral("1900-01-01");
     return d->toString(QStringLiteral("yyyy-MM-dd"));
 }
 

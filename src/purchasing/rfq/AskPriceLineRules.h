@@ -42,7 +42,7 @@ public:
     // "001" the material (an emptied cell empties name, model and unit);
     // "005" to "007" a number not below zero, rewritten as its plain text (an
     // emptied cell passes and counts as 0); "008" and "009" a date rewritten
-    // yyyy-mm-dd ("1900-01-01" before 1753), not before the request date.
+    // yyyy-mm-dd, not before the request date.
     AskPriceCellCheck checkCell(AskPriceLine &line, QStringView code, const AskPriceHeader &header);
 
     AskPriceMaterialMatch findMaterial(const QString &text);
@@ -52,8 +52,8 @@ private:
     QDate today_;
 };
 
-// A typed line date as the line keeps it: yyyy-mm-dd, "1900-01-01" for a year
-// before 1753; nothing when the text is no date.
+// A typed line date as the line keeps it: yyyy-mm-dd; nothing when the text
+// is no date.
 std::optional<QString> askPriceLineDate(const QString &text);
 
 // The number a request's number cell stands for: an empty cell is 0; nothing

@@ -170,11 +170,9 @@ BillOutcome AskPriceStore::checkLines(AskPriceDraft &draft, const QVector<LineCo
             const QString text = l.cell(code).trimmed();
             if (text.isEmpty())
                 continue;
-            std::optional<QDate> d = readTypedDate(text);
+            const std::optional<QDate> d = readTypedDate(text);
             if (!d || !d->isValid())
                 return BillOutcome::refused(invalidDateMessage(QDate::currentDate()), IconInformation);
-            if (d->year() < 1753)
-                d = QDate(1900, 1, 1);
             l.setCell(code, d->toString(Qt::ISODate));
             (QStringView(code) == u"008" ? v.giveDate : v.availPeriod) = *d;
             if (asked.isValid() && *d < asked)

@@ -82,11 +82,7 @@ ListDeleteOutcome Xs_C_ContractList::deleteRecord(Connection &conn, qint64 id)
         return {};
     // Removed by another user since the question: the operator wanted it
     // gone and it is, so its rows leave the grid without a word.
-    if (o.message == kContractVanishedMessage)
-        return {ListDeleteOutcome::Gone, QString(), IconInformation};
-    if (o.message == kContractAuditedEditMessage)
-        return {ListDeleteOutcome::Refused, m.audited, IconInformation};
-    return storeDeleteRefusal(o, m.deleteFailed);
+    return storeDeleteRefusal(o, {QString(), m.audited, m.deleteFailed});
 }
 
 // ---------------------------------------------------------------- query dialog

@@ -418,7 +418,7 @@ BillOutcome ContractStore::remove(long long id, const QString &right)
             return BillOutcome::done();
         });
     } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, kContractDeleteFailed));
+        return documentFailureOutcome(e, kContractDeleteFailed);
     }
 }
 

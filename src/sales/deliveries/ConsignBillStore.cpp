@@ -388,24 +388,24 @@ BillOutcome ConsignBillStore::removeUnaudited(long long id, int billType, const 
                                            conn_.dialect().forUpdate(),
                                        range.args + QVariantList{id});
             if (rs.recordCount() == 0 || (billType >= 0 && rs.toInt(u"BillType") != billType))
-                return BillOutcome::told(vanished);
+                return BillOutcome::told(vanished).as(BillOutcome::Refusal::Gone);
             if (BillOutcome o = consignCustomerVerdict(rs); !o)
                 return o;
             requireSameBooking(first, StoredSalesPeriod::of(rs, u"ConsignDate").booking());
             if (BillOutcome o = guardStoredPeriod(rs); !o)
                 return o;
             if (!rs.trimmed(u"Checker").isEmpty())
-                return BillOutcome::told(audited);
+                return BillOutcome::told(audited).as(BillOutcome::Refusal::Audited);
             conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"), {id});
             if (conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ? "
                                              "AND Checker = ''"),
                               {id}) != 1)
-                return BillOutcome::told(vanished);
+                return BillOutcome::told(vanished).as(BillOutcome::Refusal::Gone);
             t.commit();
             return BillOutcome::done();
         });
     } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, kDeleteFailed));
+        return documentFailureOutcome(e, kDeleteFailed);
     }
 }
 

@@ -56,11 +56,7 @@ ListDeleteOutcome Xs_C_ConsignList::deleteRecord(Connection &conn, qint64 id)
     const ListMessages &m = design().messages;
     if (o)
         return {};
-    if (o.message == kDeliveryVanished)
-        return {ListDeleteOutcome::Gone, m.vanished, IconInformation};
-    if (o.message == kDeliveryAuditedNoChange)
-        return {ListDeleteOutcome::Refused, m.audited, IconInformation};
-    return storeDeleteRefusal(o, m.deleteFailed);
+    return storeDeleteRefusal(o, {m.vanished, m.audited, m.deleteFailed});
 }
 
 void Xs_C_ConsignList::ownAction(const QString &key)

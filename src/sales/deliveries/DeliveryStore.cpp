@@ -63,14 +63,6 @@ const QVector<std::pair<QString, QString>> kNumberCells{
     {QStringLiteral("cost"), QStringLiteral("参考成本")},
 };
 
-// Postings in the order of the order lines they land on, so that every
-// document moves an order's lines in one key order.
-void sortBySourceLine(QVector<DeliveredPosting> &lines)
-{
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const DeliveredPosting &a, const DeliveredPosting &b) { return a.orderSubId < b.orderSubId; });
-}
-
 // The delivery's header read under its lock with `columns` (besides its
 // date, period and the range of operator `operatorCode` on its customer,
 // consignCustomerFlag); nullopt when it is gone.
@@ -114,6 +106,13 @@ BillOutcome runHeaderAction(Connection &conn, const QString &operatorCode, long 
 }
 
 } // namespace
+
+bool openingDeliveriesClosed(Connection &conn)
+{
+    return !conn.query(QStringLiteral("SELECT ConsignBillMainID FROM Xs_ConsignBillMain WHERE AccountOpt <> ''") +
+                       Dialect::limit(1))
+                .eof();
+}
 
 DeliveryStore::DeliveryStore(Connection &conn, DeliveryContext ctx)
     : ConsignBillStore(conn, std::move(ctx), kDeliveryFields)
@@ -487,6 +486,9 @@ BillOutcome DeliveryStore::write(DeliveryDraft &draft, DeliverySaveMode mode, in
         readSourceOrder(orderId, draft, source);
         if (BillOutcome o = judgeNewPeriod(newPeriod); !o)
             return o;
+        // Read after the period's row is held (a close locks them all).
+        if (mode == DeliverySaveMode::Opening && openingDeliveriesClosed(conn_))
+            return BillOutcome::told(kOpeningDeliveriesClosed);
         if (BillOutcome o = judgeSourceOrder(source, true, draft); !o)
             return o;
         if (BillOutcome o = confirmKeptRows(conn_, draft.kept); !o)
@@ -547,7 +549,7 @@ void DeliveryStore::readReceipt(const DeliveryDraft &draft, ReceiptRows &rows)
 // stored line's new values and the change it makes to its order line are
 // gathered as they are judged.
 BillOutcome DeliveryStore::judgeReceipt(const DeliveryDraft &draft, ReceiptRows &rows, QVector<QVariantMap> &changed,
-                                        QVector<DeliveredPosting> &moved) const
+                                        DeliveredChange &moved) const
 {
     if (!rows.header.claimed || !rows.header.found)
         return BillOutcome::told(kDeliveryVanished);
@@ -606,12 +608,11 @@ BillOutcome DeliveryStore::judgeReceipt(const DeliveryDraft &draft, ReceiptRows 
                         {QStringLiteral("capitalTax"), standard.tax.toVariant()},
                         {QStringLiteral("capitalWhole"), capitalWhole.toVariant()},
                         {QStringLiteral("capitalMoney"), standard.net.toVariant()}});
-        const Decimal dq = quantity - stored.dec(u"quantity");
-        const Decimal dm = whole - stored.dec(u"wholeMoney");
-        const Decimal dc = capitalWhole - stored.dec(u"capitalWhole");
-        if (!(dq.isZero() && dm.isZero() && dc.isZero()))
-            moved.append({stored.toInt64(u"OrderBillSubId"), stored.trimmed(u"wareCode"), dq, dm, dc, n + 1,
-                          stored.dec(u"wholeMoney"), stored.dec(u"capitalWhole")});
+        const long long orderSubId = stored.toInt64(u"OrderBillSubId");
+        const QString ware = stored.trimmed(u"wareCode");
+        moved.before.append({orderSubId, ware, stored.dec(u"quantity"), stored.dec(u"wholeMoney"),
+                             stored.dec(u"capitalWhole"), n + 1});
+        moved.after.append({orderSubId, ware, quantity, whole, capitalWhole, n + 1});
     }
     return BillOutcome::done();
 }
@@ -626,13 +627,12 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
         ReceiptRows rows;
         readReceipt(draft, rows);
         QVector<QVariantMap> changed;
-        QVector<DeliveredPosting> moved;
+        DeliveredChange moved{id, postingCurrency(rows.header.row), {}, {}};
         if (BillOutcome o = judgeReceipt(draft, rows, changed, moved); !o)
             return o;
         rewriteLineRows(id, changed);
-        sortBySourceLine(moved);
         if (const long long orderId = rows.header.row.toInt64(u"OrderBillMainID"); orderId != 0)
-            addSalesOrderLinesDelivered(conn_, orderId, moved, postingCurrency(rows.header.row));
+            moveSalesOrderDelivered(conn_, orderId, moved);
         conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, {{QStringLiteral("ReceiveFlag"), 1}});
         version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
         t.commit();
@@ -691,18 +691,18 @@ void DeliveryStore::postStoredLines(long long id, long long orderId, const Posti
 {
     if (orderId == 0)
         return;
-    RecordSet rs = conn_.query(QStringLiteral("SELECT OrderBillSubId, wareCode, quantity, wholeMoney, capitalWhole "
-                                              "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
+    RecordSet rs = conn_.query(QStringLiteral("SELECT ConsignBillSubID, OrderBillSubId, wareCode, quantity, wholeMoney, "
+                                              "capitalWhole FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
                                               "ORDER BY ConsignBillSubID"),
                                {id});
-    const Decimal s(sign);
-    QVector<DeliveredPosting> lines;
+    // On file after its audit, before its unaudit.
+    DeliveredChange change{id, currency, {}, {}};
+    QVector<DeliveredPosting> &lines = sign > 0 ? change.after : change.before;
     lines.reserve(rs.recordCount());
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        lines.append({rs.toInt64(u"OrderBillSubId"), rs.trimmed(u"wareCode"), s * rs.dec(u"quantity"),
-                      s * rs.dec(u"wholeMoney"), s * rs.dec(u"capitalWhole")});
-    sortBySourceLine(lines);
-    addSalesOrderLinesDelivered(conn_, orderId, lines, currency);
+        lines.append({rs.toInt64(u"OrderBillSubId"), rs.trimmed(u"wareCode"), rs.dec(u"quantity"),
+                      rs.dec(u"wholeMoney"), rs.dec(u"capitalWhole"), rs.toInt(u"ConsignBillSubID")});
+    moveSalesOrderDelivered(conn_, orderId, change);
 }
 
 BillOutcome DeliveryStore::audit(long long id)
@@ -727,8 +727,10 @@ BillOutcome DeliveryStore::unaudit(long long id)
     const QString columns =
         QStringLiteral("Checker, ReceiveFlag, AccountOpt, OrderBillMainID, ConsignCode, foreigncurrcode, ");
     return runHeaderAction(conn_, ctx_.operatorCode, id, columns, kUnauditFailed, [&](const RecordSet &rs) -> BillOutcome {
-        if (BillOutcome o = guardStoredPeriod(rs); !o)
-            return o;
+        // A delivery of a closed month carries the close's mark, told below
+        // in the delivery's own words; the period's refusal is told after
+        // every one of them.
+        const BillOutcome period = guardStoredPeriod(rs);
         if (rs.trimmed(u"Checker").isEmpty())
             return BillOutcome::told(kNotAudited);
         // One read for the lines' sums and for the documents naming the delivery.
@@ -767,6 +769,8 @@ BillOutcome DeliveryStore::unaudit(long long id)
             return BillOutcome::told(QStringLiteral("该发货单已经产生汽运送货单,不允许弃审!"));
         if (sums.toInt(u"ShipDeliveries") != 0)
             return BillOutcome::told(QStringLiteral("该发货单已经产生水运送货单,不允许弃审!"));
+        if (!period)
+            return period;
         if (conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = '' "
                                          "WHERE ConsignBillMainID = ? AND Checker <> ''"),
                           {id}) != 1)

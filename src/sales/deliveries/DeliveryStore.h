@@ -12,6 +12,15 @@ namespace ly {
 
 class Connection;
 
+inline const QString kOpeningDeliveriesClosed = QStringLiteral("期初已结帐，不能再录入期初数据！");
+
+// Whether opening deliveries may no longer be entered: a sales month-end
+// close has marked a delivery as closed (AccountOpt). The desktop asks it
+// before it opens the opening entry; an opening delivery's save asks it
+// again in its transaction once its period's calendar row is held, so that
+// a close under way is waited for and its marks seen.
+bool openingDeliveriesClosed(Connection &conn);
+
 enum class DeliverySaveMode {
     New,     // the window's new entry: number and record id are taken by the save
     Edit,    // an unaudited delivery: header rewritten, lines replaced
@@ -29,8 +38,9 @@ enum class DeliverySaveMode {
 //
 // Every writing action refuses a delivery booked in a closed sales period,
 // inside its transaction under the delivery's lock (the sales period guard's
-// message): edit, receipt, delete, audit and unaudit; a save guards the
-// period of its date there as well.
+// message): edit, receipt, delete, audit and unaudit (which tells it after
+// its own refusals, among them the month-end's mark on a delivery of a closed
+// month); a save guards the period of its date there as well.
 //
 // Posting: a delivery line keeps the order line it was filled from; audit,
 // unaudit and receipt move ConsignQuantity, ConsignMoney and CapConsignMoney
@@ -110,7 +120,7 @@ private:
     };
     void readReceipt(const DeliveryDraft &draft, ReceiptRows &rows);
     BillOutcome judgeReceipt(const DeliveryDraft &draft, ReceiptRows &rows, QVector<QVariantMap> &changed,
-                             QVector<DeliveredPosting> &moved) const;
+                             DeliveredChange &moved) const;
     // The currency the delivery's stored header (foreigncurrcode read) books
     // its lines in.
     PostingCurrency postingCurrency(const RecordSet &header) const;

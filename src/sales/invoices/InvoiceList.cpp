@@ -153,11 +153,9 @@ ListDeleteOutcome InvoiceList::deleteRecord(Connection &conn, qint64 id)
     const BillOutcome o = InvoiceStore(conn, k, InvoiceContext::fromSession()).remove(id);
     if (o)
         return {};
-    if (o.message == kInvoiceVanished)
-        return {ListDeleteOutcome::Gone, QString(), IconInformation};
-    if (o.message == kInvoiceAuditedNoChange)
-        return {ListDeleteOutcome::Refused, design().messages.audited, IconInformation};
-    return storeDeleteRefusal(o, design().messages.deleteFailed);
+    // Removed by another user since the question: its rows leave the grid
+    // without a word.
+    return storeDeleteRefusal(o, {QString(), design().messages.audited, design().messages.deleteFailed});
 }
 
 DocumentResult InvoiceList::openDocument(const DocumentOpen &open)

@@ -13,6 +13,7 @@
 #include "sales/orders/SalesOrderTotals.h"
 #include "sales/SalesPeriodGuard.h"
 #include "sales/invoices/InvoiceShares.h"
+#include "sales/invoices/InvoicedOnFile.h"
 #include "db/BulkRows.h"
 #include "warehouse/posting/SourceHeader.h"
 
@@ -90,7 +91,6 @@ struct DeliveryState {
     int paid = 0; // returnmoneyflag
     QString customer;
     HeaderCurrency currency; // what its lines' amounts are in
-    std::optional<HeaderCurrency> order = std::nullopt; // what its order's lines' amounts are in; none without an order
 };
 
 struct DeliveryLineState {
@@ -98,10 +98,8 @@ struct DeliveryLineState {
     Decimal received;
     Decimal invoiced;
     long long orderSubId = 0;
-    Decimal whole;         // wholeMoney
-    Decimal invoicedMoney; // invoiceMoney
+    Decimal whole; // wholeMoney
     Decimal capitalWhole;
-    Decimal capitalInvoiced; // CapInvoiceMoney
 };
 
 // The delivery headers, then their lines, of the links, locked in key order.
@@ -141,34 +139,20 @@ LockedSources lockSources(Connection &conn, const QVector<Link> &links)
     for (long long id : sortedIds)
         args << id;
     const QString in = Dialect::inList(int(args.size()));
-    // The order's currency is read beside its delivery, not locked with it:
-    // the order's header is taken later in the one order of the locks
-    // (SalesOrderTotals), and an order with deliveries is never re-saved.
-    const auto ofOrder = [](const char *column) {
-        return QStringLiteral("(SELECT o.%1 FROM XS_OrderBillMain o WHERE o.OrderBillMainId = "
-                              "Xs_ConsignBillMain.OrderBillMainID) AS Order%1")
-            .arg(QLatin1String(column));
-    };
     RecordSet heads = conn.query(QStringLiteral("SELECT ConsignBillMainID, Checker, OrderBillMainID, returnmoneyflag, "
-                                                "cusCode, foreigncurrcode, exchrate, ConVertFlag, ") +
-                                     QStringList{ofOrder("OrderBillMainId"), ofOrder("ForeignCurrCode"),
-                                                 ofOrder("exchrate"), ofOrder("ConVertFlag")}
-                                         .join(QStringLiteral(", ")) +
-                                     QStringLiteral(" FROM Xs_ConsignBillMain WHERE ConsignBillMainID IN ") + in +
+                                                "cusCode, foreigncurrcode, exchrate, ConVertFlag "
+                                                "FROM Xs_ConsignBillMain WHERE ConsignBillMainID IN ") + in +
                                      QStringLiteral(" ORDER BY ConsignBillMainID") + conn.dialect().forUpdate(),
                                  args);
     for (heads.moveFirst(); !heads.eof(); heads.moveNext()) {
-        DeliveryState d{!heads.trimmed(u"Checker").isEmpty(), heads.toInt64(u"OrderBillMainID"),
-                        heads.toInt(u"returnmoneyflag"), heads.trimmed(u"cusCode"),
-                        {heads.trimmed(u"foreigncurrcode"), heads.dec(u"exchrate"),
-                         QString::number(heads.toInt(u"ConVertFlag"))}};
-        if (d.orderId != 0 && !heads.isNull(u"OrderOrderBillMainId"))
-            d.order = HeaderCurrency{heads.trimmed(u"OrderForeignCurrCode"), heads.dec(u"Orderexchrate"),
-                                     QString::number(heads.toInt(u"OrderConVertFlag"))};
-        s.deliveries.insert(heads.toInt64(u"ConsignBillMainID"), d);
+        s.deliveries.insert(heads.toInt64(u"ConsignBillMainID"),
+                            {!heads.trimmed(u"Checker").isEmpty(), heads.toInt64(u"OrderBillMainID"),
+                             heads.toInt(u"returnmoneyflag"), heads.trimmed(u"cusCode"),
+                             {heads.trimmed(u"foreigncurrcode"), heads.dec(u"exchrate"),
+                              QString::number(heads.toInt(u"ConVertFlag"))}});
     }
     RecordSet lines = conn.query(QStringLiteral("SELECT ConsignBillMainID, ConsignBillSubID, wareCode, Recquantity, "
-                                                "InvQuantity, OrderBillSubId, wholeMoney, invoiceMoney, capitalWhole, CapInvoiceMoney "
+                                                "InvQuantity, OrderBillSubId, wholeMoney, capitalWhole "
                                                 "FROM Xs_ConsignBillSub WHERE ConsignBillMainID IN ") +
                                      in + QStringLiteral(" ORDER BY ConsignBillMainID, ConsignBillSubID") +
                                      conn.dialect().forNoKeyUpdate(),
@@ -177,8 +161,8 @@ LockedSources lockSources(Connection &conn, const QVector<Link> &links)
         const LineKey k{lines.toInt64(u"ConsignBillMainID"), lines.toInt64(u"ConsignBillSubID")};
         if (keys.contains(k))
             s.lines.insert(k, {lines.trimmed(u"wareCode"), lines.dec(u"Recquantity"), lines.dec(u"InvQuantity"),
-                               lines.toInt64(u"OrderBillSubId"), lines.dec(u"wholeMoney"), lines.dec(u"invoiceMoney"),
-                               lines.dec(u"capitalWhole"), lines.dec(u"CapInvoiceMoney")});
+                               lines.toInt64(u"OrderBillSubId"), lines.dec(u"wholeMoney"),
+                               lines.dec(u"capitalWhole")});
     }
     return s;
 }
@@ -229,62 +213,13 @@ QString refusalText(const Link &l, const SourceRefusal &r, bool red)
     return invoiceTooMuchMessage(l.wareName);
 }
 
-// The order lines of the links' deliveries, locked for the audit (by
+// The order lines of the links' deliveries, locked for the posting (by
 // order id, in key order; nullopt: the order is gone).
 using LockedOrders = QMap<long long, std::optional<LockedOrderLines>>;
 
-// The shares the links book (InvoiceShares.h) at their audit, on the lines
-// (and order lines) as the lock found them, rounded to the amount decimals
-// the delivery lines' money keeps.
-QVector<InvoiceLinkShare> auditShares(const Connection &conn, const QVector<Link> &links, const LockedSources &sources,
-                                      const PostingCurrency &currency, bool completing = true,
-                                      const LockedOrders &orders = {})
-{
-    QVector<InvoiceLinkFigures> figures;
-    figures.reserve(links.size());
-    for (const Link &l : links)
-        figures.append({{l.consignId, l.consignSubId}, l.quantity, l.money, l.capital});
-    QMap<InvoicedLineKey, InvoicedLine> lines;
-    QMap<InvoicedOrderLineKey, InvoicedOrderLine> orderLines;
-    for (auto it = sources.lines.constBegin(); it != sources.lines.constEnd(); ++it) {
-        const DeliveryState d = sources.deliveries.value(it.key().first);
-        InvoicedLine line{it->received, it->invoiced, it->whole, it->invoicedMoney, it->capitalWhole,
-                          it->capitalInvoiced, d.currency, d.order};
-        const auto found = orders.constFind(d.orderId);
-        if (d.orderId != 0 && found != orders.constEnd() && *found) {
-            const LockedOrderLines *order = &**found;
-            if (const long long sub = order->lineFor(it->orderSubId, it->wareCode); sub != 0) {
-                const OrderLineTotals &t = order->lines.at(order->indexOf.value(sub));
-                line.orderLine = InvoicedOrderLineKey{d.orderId, sub};
-                orderLines.insert(*line.orderLine, {t.ordered, t.invoiced, t.whole, t.invoicedMoney, t.capitalWhole,
-                                                    t.capitalInvoiced});
-            }
-        }
-        lines.insert(it.key(), line);
-    }
-    return invoiceLinkShares(figures, lines, currency.code,
-                             std::min(scaleOf(conn, "Xs_ConsignBillSub", "invoiceMoney"), currency.decimals), completing,
-                             orderLines);
-}
-
-// What the links' audit booked, as each link keeps it; a link audited
-// before its share was kept takes back its own conversion, as it booked it.
-QVector<InvoiceLinkShare> storedShares(const Connection &conn, const QVector<Link> &links, const LockedSources &sources,
-                                       const PostingCurrency &currency)
-{
-    const bool allKept = std::all_of(links.begin(), links.end(), [](const Link &l) { return l.onLine && l.onOrder; });
-    const QVector<InvoiceLinkShare> converted =
-        allKept ? QVector<InvoiceLinkShare>(links.size()) : auditShares(conn, links, sources, currency, false);
-    QVector<InvoiceLinkShare> shares(links.size());
-    for (int i = 0; i < links.size(); ++i)
-        shares[i] = {links.at(i).onLine.value_or(converted.at(i).onLine),
-                     links.at(i).onOrder.value_or(converted.at(i).onOrder)};
-    return shares;
-}
-
 // The orders of the deliveries whose lines the links book on, locked with
-// their lines in key order, as postLinks would lock them: an audit decides
-// what completes an order line by what the lock finds on it.
+// their lines in key order: what a posting books on an order line is
+// judged by every line of the order on file, read under this lock.
 LockedOrders lockOrders(Connection &conn, const QVector<Link> &links, const LockedSources &sources)
 {
     LockedOrders orders;
@@ -297,7 +232,79 @@ LockedOrders lockOrders(Connection &conn, const QVector<Link> &links, const Lock
     return orders;
 }
 
-// Keeps with each link what its audit booked, in one statement.
+// The decimals a link's money converted into its line's (or order's)
+// currency is rounded to: the account's, at most what the lines keep.
+int shareDecimals(const Connection &conn, const PostingCurrency &currency)
+{
+    return std::min(scaleOf(conn, "Xs_ConsignBillSub", "invoiceMoney"), currency.decimals);
+}
+
+// The lines the rule reads, and the order lines they book on.
+struct InvoicedLines {
+    QMap<InvoicedLineKey, InvoicedLine> lines;
+    QMap<InvoicedOrderLineKey, InvoicedOrderLine> orderLines;
+
+    // A line of a delivery (return) of `orderId` (0: none), its order line
+    // found as the order's postings find it.
+    InvoicedLine &add(const InvoicedLineKey &key, InvoicedLine line, long long orderId, long long orderSubId,
+                      const QString &wareCode, const LockedOrders &orders)
+    {
+        const auto found = orders.constFind(orderId);
+        if (orderId != 0 && found != orders.constEnd() && *found) {
+            const LockedOrderLines &order = **found;
+            line.order = order.order.currency();
+            if (const long long sub = order.lineFor(orderSubId, wareCode); sub != 0) {
+                const OrderLineTotals &t = order.lines.at(order.indexOf.value(sub));
+                line.orderLine = InvoicedOrderLineKey{orderId, sub};
+                orderLines.insert(*line.orderLine, {t.ordered, t.whole, t.capitalWhole});
+            }
+        } else {
+            line.order.reset();
+        }
+        return lines.insert(key, line).value();
+    }
+};
+
+// The links' own lines as locked.
+InvoicedLines linkedLines(const LockedSources &sources, const LockedOrders &orders)
+{
+    InvoicedLines out;
+    for (auto it = sources.lines.constBegin(); it != sources.lines.constEnd(); ++it) {
+        const DeliveryState d = sources.deliveries.value(it.key().first);
+        out.add(it.key(), {it->received, it->whole, it->capitalWhole, d.currency, std::nullopt}, d.orderId,
+                it->orderSubId, it->wareCode, orders);
+    }
+    return out;
+}
+
+// What each link stands for (InvoiceShares.h), computed at its audit.
+QVector<InvoiceLinkShare> auditShares(const Connection &conn, const QVector<Link> &links, const InvoicedLines &lines,
+                                      const PostingCurrency &currency)
+{
+    QVector<InvoiceLinkShare> shares(links.size());
+    for (int i = 0; i < links.size(); ++i) {
+        const Link &l = links.at(i);
+        if (const auto line = lines.lines.constFind({l.consignId, l.consignSubId}); line != lines.lines.constEnd())
+            shares[i] = invoiceLinkShare({l.quantity, l.money, l.capital}, *line, currency.code,
+                                         shareDecimals(conn, currency));
+    }
+    return shares;
+}
+
+// What the links' audit kept with them; a link audited before that was kept
+// stands for its own conversion, as it was booked.
+QVector<InvoiceLinkShare> storedShares(const Connection &conn, const QVector<Link> &links, const InvoicedLines &lines,
+                                       const PostingCurrency &currency)
+{
+    const QVector<InvoiceLinkShare> computed = auditShares(conn, links, lines, currency);
+    QVector<InvoiceLinkShare> shares(links.size());
+    for (int i = 0; i < links.size(); ++i)
+        shares[i] = {links.at(i).onLine.value_or(computed.at(i).onLine),
+                     links.at(i).onOrder.value_or(computed.at(i).onOrder)};
+    return shares;
+}
+
+// Keeps with each link what it stands for, in one statement.
 void keepShares(Connection &conn, long long id, const QVector<Link> &links, const QVector<InvoiceLinkShare> &shares)
 {
     QVector<RowDelta> rows;
@@ -309,90 +316,101 @@ void keepShares(Connection &conn, long long id, const QVector<Link> &links, cons
                 {QStringLiteral("SourceMoney"), QStringLiteral("OrderMoney")}, rows);
 }
 
-// Invoiced quantity and money (and, for a cash sale, the money received) of
-// the links onto their delivery lines and those lines' order lines, times
-// `sign`: the links' stored quantities and standard money, and the shares
-// they book (`shares`, in link order) in the delivery's and in the order's
-// currency, summed by delivery line, each sum rounded once to its column's
-// decimals. The delivery lines change in one statement; a line that is gone
-// is passed over (only a reversal meets one). An order line's invoiced
-// quantity would end below zero: the material of the first link that
-// lowers it.
+// An order line's invoiced quantity would end below zero: the material of
+// the first link that lowers it.
 struct OrderInvoicedShort {
     QString wareName;
 };
 
-// An audit passes the orders it locked already (`orders`); a reversal
-// locks them here.
-void postLinks(Connection &conn, const QVector<Link> &links, const QVector<InvoiceLinkShare> &shares,
-               const LockedSources &sources, bool cash, int sign, const LockedOrders *orders = nullptr)
+// Invoice `id`'s links posted onto their delivery lines and those lines'
+// order lines, the invoice joining the audited invoices on file (its audit)
+// or leaving them (its unaudit or void): invoiced quantity and standard
+// money, and for a cash sale the standard money received, by the links'
+// stored figures; invoiced money and money received by the change of what
+// each line and order line holds of the invoices on file (InvoiceShares.h),
+// the other invoices' parts read in one statement under the orders' locks.
+// Each change is rounded once to its column; the delivery lines change in
+// one statement, the lines of each order in one more. A line that is gone is
+// passed over (only a reversal meets one).
+void postLinks(Connection &conn, long long id, const QString &invoiceCurrency, int decimals, const QVector<Link> &links,
+               const QVector<InvoiceLinkShare> &shares, const LockedSources &sources, const LockedOrders &orders,
+               InvoicedLines lines, bool cash, bool joining)
 {
-    struct Change {
-        Decimal quantity, money, capital, onOrder;
-        QString wareCode, wareName;
-    };
-    QMap<LineKey, Change> byLine; // in key order
-    const Decimal s(sign);
+    InvoicedPartsByLine own;
     for (int i = 0; i < links.size(); ++i) {
         const Link &l = links.at(i);
         const LineKey k{l.consignId, l.consignSubId};
-        if (!sources.lines.contains(k))
+        if (const auto line = lines.lines.constFind(k); line != lines.lines.constEnd())
+            own[k].add(l.quantity, l.capital, shares.at(i), invoiceCurrency, *line, cash);
+    }
+    if (own.isEmpty())
+        return;
+    QList<long long> deliveries(sources.deliveries.keyBegin(), sources.deliveries.keyEnd());
+    QList<long long> orderIds;
+    for (auto it = orders.constBegin(); it != orders.constEnd(); ++it)
+        if (*it)
+            orderIds << it.key();
+    InvoicedPartsByLine others;
+    for (const InvoicedOnFile &f : readInvoicedOnFile(conn, id, deliveries, orderIds)) {
+        const auto line = lines.lines.find(f.line);
+        InvoicedLine &known = line != lines.lines.end()
+                                  ? *line
+                                  : lines.add(f.line, {f.received, f.whole, f.capitalWhole, f.currency, std::nullopt},
+                                              f.orderId, f.orderSubId, f.wareCode, orders);
+        others[f.line].add(f.quantity, f.capital, f.share, f.invoiceCurrency, known, f.cash);
+    }
+    const InvoicedChange change = invoicedChange(others, own, joining, lines.lines, lines.orderLines, decimals);
+
+    struct Change {
+        Decimal quantity, capital;
+        QString wareCode, wareName;
+    };
+    QMap<LineKey, Change> byLine; // in key order
+    const Decimal s(joining ? 1 : -1);
+    for (const Link &l : links) {
+        const LineKey k{l.consignId, l.consignSubId};
+        if (!own.contains(k))
             continue;
         Change &c = byLine[k];
         c.quantity += s * l.quantity;
-        c.money += s * shares.at(i).onLine;
         c.capital += s * l.capital;
-        c.onOrder += s * shares.at(i).onOrder;
         c.wareCode = l.wareCode;
         c.wareName = l.wareName;
     }
-    if (byLine.isEmpty())
-        return;
-    const int qs = scaleOf(conn, "Xs_ConsignBillSub", "InvQuantity");
-    const int ms = scaleOf(conn, "Xs_ConsignBillSub", "invoiceMoney");
-    const int cs = scaleOf(conn, "Xs_ConsignBillSub", "CapInvoiceMoney");
-    const Dialect &d = conn.dialect();
-    const auto plus = [&](const char *column, const char *value, const char *scaleTable, const char *scaleColumn) {
-        const QString c = QString::fromLatin1(column);
-        return c + QStringLiteral(" = ") +
-               d.round(c + QStringLiteral(" + v.") + QString::fromLatin1(value), scaleOf(conn, scaleTable, scaleColumn));
-    };
-    QStringList sets{plus("InvQuantity", "column3", "Xs_ConsignBillSub", "InvQuantity"),
-                     plus("invoiceMoney", "column4", "Xs_ConsignBillSub", "invoiceMoney"),
-                     plus("CapInvoiceMoney", "column5", "Xs_ConsignBillSub", "CapInvoiceMoney")};
-    if (cash)
-        sets << plus("ReturnMoney", "column4", "Xs_ConsignBillSub", "ReturnMoney")
-             << plus("CapReturnMoney", "column5", "Xs_ConsignBillSub", "CapReturnMoney");
-    const QString row = QStringLiteral("(CAST(? AS BIGINT), CAST(? AS BIGINT), %1, %1, %1)")
-                            .arg(d.castDecimal(QStringLiteral("?")));
-    QStringList rows;
-    QVariantList values;
-    QMap<long long, QVector<DeliveredPosting>> byOrder;
+    QVector<RowDelta> rows;
+    QMap<long long, QVector<InvoicedPosting>> byOrder;
+    QMap<InvoicedOrderLineKey, std::pair<long long, int>> lastOnOrderLine; // its order, its posting there
     QStringList names; // by a posting's line, from 1
     for (auto it = byLine.constBegin(); it != byLine.constEnd(); ++it) {
         const Change &c = it.value();
-        const DeliveryState delivery = sources.deliveries.value(it.key().first);
-        const Decimal q = c.quantity.rounded(qs), m = c.money.rounded(ms), cm = c.capital.rounded(cs);
-        rows << row;
-        values << it.key().first << it.key().second << q.toVariant() << m.toVariant() << cm.toVariant();
+        const InvoicedHeld held = change.onLines.value(it.key());
+        const Decimal capitalReceived = cash ? c.capital : Decimal();
+        rows.append({QVariantList{it.key().first, it.key().second},
+                     {c.quantity, held.invoiced, c.capital, held.received, capitalReceived}});
         names << c.wareName;
-        // Booked in the order's currency already.
-        if (delivery.orderId != 0)
-            byOrder[delivery.orderId].append(
-                {sources.lines.value(it.key()).orderSubId, c.wareCode, q, c.onOrder, cm, int(names.size())});
+        const InvoicedLine &line = lines.lines[it.key()];
+        if (!line.orderLine)
+            continue;
+        QVector<InvoicedPosting> &postings = byOrder[line.orderLine->first];
+        lastOnOrderLine.insert(*line.orderLine, {line.orderLine->first, int(postings.size())});
+        postings.append({line.orderLine->second, c.wareCode, c.quantity, Decimal(), c.capital, Decimal(),
+                         capitalReceived, int(names.size())});
     }
-    conn.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET ") + sets.join(QStringLiteral(", ")) +
-                     QStringLiteral(" FROM (VALUES ") + rows.join(QStringLiteral(", ")) +
-                     QStringLiteral(") AS v WHERE Xs_ConsignBillSub.ConsignBillMainID = v.column1 "
-                                    "AND Xs_ConsignBillSub.ConsignBillSubID = v.column2"),
-                 values);
+    for (auto it = lastOnOrderLine.constBegin(); it != lastOnOrderLine.constEnd(); ++it) {
+        InvoicedPosting &p = byOrder[it->first][it->second];
+        const InvoicedHeld held = change.onOrderLines.value(it.key());
+        p.money = held.invoiced;
+        p.received = held.received;
+    }
+    addToRows(conn, QStringLiteral("Xs_ConsignBillSub"),
+              {QStringLiteral("ConsignBillMainID"), QStringLiteral("ConsignBillSubID")},
+              {QStringLiteral("InvQuantity"), QStringLiteral("invoiceMoney"), QStringLiteral("CapInvoiceMoney"),
+               QStringLiteral("ReturnMoney"), QStringLiteral("CapReturnMoney")},
+              rows);
     try {
-        for (auto it = byOrder.constBegin(); it != byOrder.constEnd(); ++it) {
-            if (!orders)
-                addSalesOrderLinesInvoiced(conn, it.key(), it.value(), cash);
-            else if (const auto locked = orders->constFind(it.key()); locked != orders->constEnd() && *locked)
-                addLockedOrderLinesInvoiced(conn, **locked, it.value(), cash);
-        }
+        for (auto it = byOrder.constBegin(); it != byOrder.constEnd(); ++it)
+            if (const auto locked = orders.constFind(it.key()); locked != orders.constEnd() && *locked)
+                addLockedOrderLinesInvoiced(conn, **locked, it.value());
     } catch (const OrderLineTotalShort &e) {
         throw OrderInvoicedShort{names.value(e.line() - 1)};
     }
@@ -424,7 +442,7 @@ BillOutcome invoiceFailure(const std::exception &e, const QString &otherwise)
             break;
         }
     }
-    return BillOutcome::refused(otherwise, IconStop);
+    return BillOutcome::refused(otherwise, IconStop).as(BillOutcome::Refusal::Failed);
 }
 
 // The links a save's sources stand for, and the rows they lock.
@@ -623,9 +641,10 @@ void writeCashReceipt(Connection &conn, const InvoiceContext &ctx, long long id,
 // The invoice's period locked first, then its header read under its lock
 // with `columns` (holding its date and period) into `head`: refused when it
 // is gone, its customer outside the range of operator `operatorCode`, or
-// booked in a closed sales period.
+// booked in a closed sales period. With `periodVerdict`, that last refusal
+// is kept there instead, for the caller to tell after its own checks.
 BillOutcome lockInvoiceHeader(Connection &conn, long long id, const QString &columns, const QString &operatorCode,
-                              RecordSet &head)
+                              RecordSet &head, BillOutcome *periodVerdict = nullptr)
 {
     const DocumentBooking first = lockDocumentBooking(
         conn, salesBooking(QStringLiteral("Xs_InvoiceBillMain"), QStringLiteral("InvoiceBillMainID"), QStringLiteral("InvoiceDate")),
@@ -641,15 +660,19 @@ BillOutcome lockInvoiceHeader(Connection &conn, long long id, const QString &col
         return o;
     const StoredSalesPeriod booked = StoredSalesPeriod::of(head, u"InvoiceDate");
     requireSameBooking(first, booked.booking());
-    return guardStoredSalesPeriod(conn, booked);
+    BillOutcome period = guardStoredSalesPeriod(conn, booked);
+    if (!periodVerdict)
+        return period;
+    *periodVerdict = std::move(period);
+    return BillOutcome::done();
 }
 
 } // namespace
 
 BillOutcome InvoicePosting::audit(long long id)
 {
-    if (!CheckRightBeforeAction(kind_.rightCheck, ctx_.operatorCode, conn_))
-        return BillOutcome::silent();
+    if (BillOutcome r = rightBeforeAction(kind_.rightCheck, ctx_.operatorCode, conn_); !r)
+        return r;
     try {
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
             Transaction t(conn_);
@@ -675,9 +698,11 @@ BillOutcome InvoicePosting::audit(long long id)
                 return BillOutcome::told(kInvoiceAlreadyAudited);
             try {
                 const LockedOrders orders = lockOrders(conn_, links, sources);
-                const QVector<InvoiceLinkShare> shares =
-                    auditShares(conn_, links, sources, invoiceCurrency(head, ctx_.amountDecimals), true, orders);
-                postLinks(conn_, links, shares, sources, cash, 1, &orders);
+                const InvoicedLines lines = linkedLines(sources, orders);
+                const PostingCurrency currency = invoiceCurrency(head, ctx_.amountDecimals);
+                const QVector<InvoiceLinkShare> shares = auditShares(conn_, links, lines, currency);
+                postLinks(conn_, id, currency.code, shareDecimals(conn_, currency), links, shares, sources, orders, lines,
+                          cash, true);
                 keepShares(conn_, id, links, shares);
             } catch (const OrderInvoicedShort &e) {
                 // Rolled back: the auditor goes with the postings.
@@ -709,19 +734,23 @@ BillOutcome InvoicePosting::reverse(long long id, bool voiding)
     const auto pick = [voiding](const char *unauditText, const char *voidText) {
         return QString::fromUtf8(voiding ? voidText : unauditText);
     };
-    if (!CheckRightBeforeAction(voiding ? kind_.rightVoid : kind_.rightCheck, ctx_.operatorCode, conn_))
-        return BillOutcome::silent();
+    if (BillOutcome r = rightBeforeAction(voiding ? kind_.rightVoid : kind_.rightCheck, ctx_.operatorCode, conn_); !r)
+        return r;
     const QString notAudited = pick("该单据未审核,不允许再弃审!", "该单据未审核,不允许作废!");
     try {
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
             Transaction t(conn_);
             RecordSet head;
+            // An invoice of a closed month carries the close's mark, told
+            // below in the routine's own words; the period's refusal after
+            // every one of them.
+            BillOutcome period;
             if (BillOutcome o = lockInvoiceHeader(conn_, id,
                                                   QStringLiteral("Checker, AccountOpt, ArBookFlag, InvalideMaker, "
                                                                  "InvoiceFlag, ReturnMoneyID, MoneyWareCode, "
                                                                  "foreigncurrcode, InvoiceDate, ") +
                                                       kStoredPeriodColumns,
-                                                  ctx_.operatorCode, head);
+                                                  ctx_.operatorCode, head, &period);
                 !o)
                 return o;
             if (head.trimmed(u"Checker").isEmpty())
@@ -732,6 +761,8 @@ BillOutcome InvoicePosting::reverse(long long id, bool voiding)
                 return BillOutcome::told(pick("该单据已被应收系统使用,不允许弃审!", "该单据已被应收系统使用,不允许作废!"));
             if (!head.trimmed(u"InvalideMaker").isEmpty())
                 return BillOutcome::told(pick("该单据已被作废,不允许弃审!", "该单据已被作废,不允许再作废!"));
+            if (!period)
+                return period;
             const bool cash = head.toInt(u"InvoiceFlag") == 0;
             const long long receiptId = head.toInt64(u"ReturnMoneyID");
             const QString writeOffCode = head.trimmed(u"MoneyWareCode");
@@ -750,8 +781,11 @@ BillOutcome InvoicePosting::reverse(long long id, bool voiding)
             const QVector<Link> links = readLinks(conn_, id);
             const LockedSources sources = lockSources(conn_, links);
             try {
-                postLinks(conn_, links, storedShares(conn_, links, sources, invoiceCurrency(head, ctx_.amountDecimals)),
-                          sources, cash, -1);
+                const LockedOrders orders = lockOrders(conn_, links, sources);
+                const InvoicedLines lines = linkedLines(sources, orders);
+                const PostingCurrency currency = invoiceCurrency(head, ctx_.amountDecimals);
+                postLinks(conn_, id, currency.code, shareDecimals(conn_, currency), links,
+                          storedShares(conn_, links, lines, currency), sources, orders, lines, cash, false);
             } catch (const OrderInvoicedShort &) {
                 return BillOutcome::refused(pick("此发票对应的销售订单已开红字发票,不允许弃审!",
                                                  "此发票对应的销售订单已开红字发票,不允许作废!"));

@@ -17,18 +17,25 @@ class RecordSet;
 // order, checked, and posted by their ids; the order lines by the order line
 // each delivery line came from.
 //
-// Audit carries every link's quantity and money onto its delivery line
-// (InvQuantity, invoiceMoney, CapInvoiceMoney) and the order line
-// (InvoiceQuantity, InvoiceMoney, CapInvoiceMoney). A cash sale also adds
-// the money to ReturnMoney/CapReturnMoney of those lines, marks a delivery
+// Audit carries every link's quantity and standard money onto its delivery
+// line (InvQuantity, CapInvoiceMoney) and the order line (InvoiceQuantity,
+// CapInvoiceMoney), and moves their money (invoiceMoney, InvoiceMoney) by
+// what they hold of the invoices on file once it joins them
+// (InvoiceShares.h). A cash sale also adds the standard money to
+// CapReturnMoney of those lines, moves ReturnMoney as the rule holds the
+// money its cash invoices received, marks a delivery
 // line settled once its money is complete and a delivery paid once all its
 // lines are, and makes one audited receipt with one write-off, dated by the
 // invoice in its sales period; their ids are kept on the invoice. Unaudit
-// and void take back exactly what the audit did, from the stored links.
+// and void take back the stored links' quantities and standard money, and
+// move the money by what the lines hold once the invoice leaves the
+// invoices on file.
 // A cash sale needs at least one link: its receipt is written off against
 // the delivery lines it invoices. Each of the three refuses an invoice booked
 // in a closed sales period under the invoice's lock (the sales period
-// guard's message), before it locks or moves anything else.
+// guard's message), before it locks or moves anything else; unaudit and void
+// tell it after their own refusals, among them the month-end's mark
+// (AccountOpt), which an invoice of a closed month carries.
 //
 // The sources an invoice was picked from, in two steps, for a save that reads
 // everything it judges before it judges any of it. lockInvoiceSources locks

@@ -1,107 +1,135 @@
 #include "sales/invoices/InvoiceShares.h"
 
+#include "sales/orders/LineParts.h"
+
 namespace ly {
 
 namespace {
 
-constexpr int kQuantityScale = 6; // quantity columns: decimal(19,6)
-
-// A line's totals as the completing rule reads them, in the currency its
-// money is kept in, signed as stored.
-struct CompletedTotals {
-    Decimal limit; // the most its invoices may take
-    Decimal invoiced;
-    Decimal whole;
-    Decimal invoicedMoney;
-    Decimal capitalWhole;
-    Decimal capitalInvoiced;
-};
-
-// What the links of one invoice taken together take of one line, and what
-// the links before the current one booked there.
-struct Taken {
-    Decimal quantity, capital, booked;
-    int lastLink = -1;
-};
-
-// What the last link of an invoice on a line books there, its conversion
-// being `converted`: at the line's standard amount it takes the rest of
-// the line's amount; short of it, never more than the rest: parts worth no
-// more than the line book no more than its amount, however each rounded.
-Decimal completingShare(const CompletedTotals &line, const Taken &taken, const Decimal &converted, int decimals)
+bool orderInLineCurrency(const InvoicedLine &line)
 {
-    const Decimal after = (line.invoiced + taken.quantity).abs().rounded(kQuantityScale);
-    const Decimal capitalAfter = (line.capitalInvoiced + taken.capital).abs().rounded(decimals);
-    const Decimal capitalWhole = line.capitalWhole.abs().rounded(decimals);
-    const Decimal rest = line.whole - line.invoicedMoney - taken.booked;
-    if (!taken.quantity.isZero() && after == line.limit.abs().rounded(kQuantityScale) &&
-        (capitalAfter == capitalWhole ||
-         (capitalAfter < capitalWhole && (line.whole - rest + converted).abs() > line.whole.abs())))
-        return rest;
-    return converted;
+    return line.order && line.order->sameAs(line.currency.code);
+}
+
+InvoicedHeld operator-(const InvoicedHeld &a, const InvoicedHeld &b)
+{
+    return {a.invoiced - b.invoiced, a.received - b.received};
 }
 
 } // namespace
 
-QVector<InvoiceLinkShare> invoiceLinkShares(const QVector<InvoiceLinkFigures> &links,
-                                            const QMap<InvoicedLineKey, InvoicedLine> &lines,
-                                            const QString &invoiceCurrency, int decimals, bool completing,
-                                            const QMap<InvoicedOrderLineKey, InvoicedOrderLine> &orderLines)
+InvoiceLinkShare invoiceLinkShare(const InvoiceLinkFigures &link, const InvoicedLine &line,
+                                  const QString &invoiceCurrency, int decimals)
 {
-    QVector<InvoiceLinkShare> shares(links.size());
-    // What the invoice takes of each line and of each order line.
-    QMap<InvoicedLineKey, Taken> onLines;
-    QMap<InvoicedOrderLineKey, Taken> onOrderLines;
-    for (int i = 0; i < links.size(); ++i) {
-        const InvoiceLinkFigures &l = links.at(i);
-        Taken &t = onLines[l.line];
-        t.quantity += l.quantity;
-        t.capital += l.capital;
-        t.lastLink = i;
-        const auto found = lines.constFind(l.line);
-        if (found != lines.constEnd() && found->orderLine) {
-            Taken &o = onOrderLines[*found->orderLine];
-            o.quantity += l.quantity;
-            o.capital += l.capital;
-            o.lastLink = i;
+    InvoiceLinkShare s;
+    s.onLine = amountForSource(link.money, link.capital, invoiceCurrency, line.currency, decimals);
+    if (line.order)
+        s.onOrder = orderInLineCurrency(line)
+                        ? s.onLine
+                        : amountForSource(link.money, link.capital, invoiceCurrency, *line.order, decimals);
+    return s;
+}
+
+void InvoicedParts::add(const Decimal &q, const Decimal &c, const InvoiceLinkShare &share,
+                        const QString &invoiceCurrency, const InvoicedLine &line, bool cash)
+{
+    quantity += q;
+    capital += c;
+    onLine += share.onLine;
+    onOrder += share.onOrder;
+    if (cash) {
+        cashOnLine += share.onLine;
+        cashOnOrder += share.onOrder;
+    } else {
+        credit = true;
+    }
+    convertedOnLine = convertedOnLine || !line.currency.sameAs(invoiceCurrency);
+    convertedOnOrder = convertedOnOrder || (line.order && !line.order->sameAs(invoiceCurrency));
+}
+
+InvoicedParts &InvoicedParts::operator+=(const InvoicedParts &other)
+{
+    quantity += other.quantity;
+    capital += other.capital;
+    onLine += other.onLine;
+    onOrder += other.onOrder;
+    cashOnLine += other.cashOnLine;
+    cashOnOrder += other.cashOnOrder;
+    convertedOnLine = convertedOnLine || other.convertedOnLine;
+    convertedOnOrder = convertedOnOrder || other.convertedOnOrder;
+    credit = credit || other.credit;
+    return *this;
+}
+
+InvoicedHeld heldOnLine(const InvoicedParts &parts, const InvoicedLine &line, int decimals)
+{
+    const Decimal invoiced = heldMoney({parts.quantity, parts.onLine, parts.capital, parts.convertedOnLine},
+                                       {line.received, line.whole, line.capitalWhole, decimals});
+    return {invoiced, parts.credit ? parts.cashOnLine : invoiced};
+}
+
+QMap<InvoicedOrderLineKey, InvoicedHeld> heldOnOrderLines(const InvoicedPartsByLine &parts,
+                                                          const QMap<InvoicedLineKey, InvoicedLine> &lines,
+                                                          const QMap<InvoicedOrderLineKey, InvoicedOrderLine> &orderLines,
+                                                          int decimals)
+{
+    struct OnOrderLine {
+        LineParts invoiced;
+        Decimal received;
+        bool credit = false;
+    };
+    QMap<InvoicedOrderLineKey, OnOrderLine> sums;
+    for (auto it = parts.constBegin(); it != parts.constEnd(); ++it) {
+        const auto found = lines.constFind(it.key());
+        if (found == lines.constEnd() || !found->orderLine || !orderLines.contains(*found->orderLine))
+            continue;
+        const InvoicedParts &p = *it;
+        OnOrderLine &s = sums[*found->orderLine];
+        s.invoiced.quantity += p.quantity;
+        s.invoiced.capital += p.capital;
+        s.credit = s.credit || p.credit;
+        if (orderInLineCurrency(*found)) {
+            const InvoicedHeld held = heldOnLine(p, *found, decimals);
+            s.invoiced.money += held.invoiced;
+            s.received += held.received;
+        } else {
+            s.invoiced.money += p.onOrder;
+            s.invoiced.converted = s.invoiced.converted || p.convertedOnOrder;
+            s.received += p.cashOnOrder;
         }
     }
-    for (int i = 0; i < links.size(); ++i) {
-        const InvoiceLinkFigures &l = links.at(i);
-        const auto found = lines.constFind(l.line);
-        if (found == lines.constEnd())
-            continue;
-        const InvoicedLine &line = *found;
-        Taken &taken = onLines[l.line];
-        Decimal onLine = amountForSource(l.money, l.capital, invoiceCurrency, line.currency, decimals);
-        if (completing && !line.currency.sameAs(invoiceCurrency) && taken.lastLink == i)
-            onLine = completingShare({line.received, line.invoiced, line.whole, line.invoicedMoney, line.capitalWhole,
-                                      line.capitalInvoiced},
-                                     taken, onLine, decimals);
-        taken.booked += onLine;
-        InvoiceLinkShare &s = shares[i];
-        s.onLine = onLine;
-        if (!line.order)
-            continue;
-        if (line.order->sameAs(line.currency.code)) {
-            s.onOrder = onLine;
-            continue;
-        }
-        s.onOrder = amountForSource(l.money, l.capital, invoiceCurrency, *line.order, decimals);
-        if (!line.orderLine)
-            continue;
-        Taken &onOrder = onOrderLines[*line.orderLine];
-        const auto order = orderLines.constFind(*line.orderLine);
-        // Only what the invoice adds to an order line can complete it: a red
-        // invoice takes back what the order line's invoices raised.
-        if (completing && order != orderLines.constEnd() && !line.order->sameAs(invoiceCurrency) &&
-            onOrder.lastLink == i && onOrder.quantity.sign() == order->ordered.sign())
-            s.onOrder = completingShare({order->ordered, order->invoiced, order->whole, order->invoicedMoney,
-                                         order->capitalWhole, order->capitalInvoiced},
-                                        onOrder, s.onOrder, decimals);
-        onOrder.booked += s.onOrder;
+    QMap<InvoicedOrderLineKey, InvoicedHeld> held;
+    for (auto it = sums.constBegin(); it != sums.constEnd(); ++it) {
+        const InvoicedOrderLine &o = orderLines[it.key()];
+        const Decimal invoiced = heldMoney(it->invoiced, {o.ordered, o.whole, o.capitalWhole, decimals});
+        held.insert(it.key(), {invoiced, it->credit ? it->received : invoiced});
     }
-    return shares;
+    return held;
+}
+
+InvoicedChange invoicedChange(const InvoicedPartsByLine &others, const InvoicedPartsByLine &own, bool joining,
+                              const QMap<InvoicedLineKey, InvoicedLine> &lines,
+                              const QMap<InvoicedOrderLineKey, InvoicedOrderLine> &orderLines, int decimals)
+{
+    InvoicedPartsByLine all = others;
+    for (auto it = own.constBegin(); it != own.constEnd(); ++it)
+        all[it.key()] += *it;
+    const InvoicedPartsByLine &before = joining ? others : all;
+    const InvoicedPartsByLine &after = joining ? all : others;
+    InvoicedChange change;
+    const QMap<InvoicedOrderLineKey, InvoicedHeld> orderBefore = heldOnOrderLines(before, lines, orderLines, decimals);
+    const QMap<InvoicedOrderLineKey, InvoicedHeld> orderAfter = heldOnOrderLines(after, lines, orderLines, decimals);
+    for (auto it = own.constBegin(); it != own.constEnd(); ++it) {
+        const auto line = lines.constFind(it.key());
+        if (line == lines.constEnd())
+            continue;
+        change.onLines.insert(it.key(), heldOnLine(after.value(it.key()), *line, decimals) -
+                                                   heldOnLine(before.value(it.key()), *line, decimals));
+        if (line->orderLine && orderLines.contains(*line->orderLine))
+            change.onOrderLines.insert(*line->orderLine,
+                                       orderAfter.value(*line->orderLine) - orderBefore.value(*line->orderLine));
+    }
+    return change;
 }
 
 } // namespace ly

@@ -58,6 +58,19 @@ QString invoiceSourceGoneMessage(const QString &consignCode, const QString &mate
         .arg(consignCode.trimmed(), materialName.trimmed());
 }
 
+bool vatInvoiceNumberTaken(Connection &conn, const QString &number, long long ownId)
+{
+    const QString n = number.trimmed();
+    if (n.isEmpty())
+        return false;
+    // The filled numbers' index answers it.
+    return conn.scalar(QStringLiteral("SELECT InvoiceBillMainID FROM Xs_InvoiceBillMain WHERE InvoiceCodeZy = ? "
+                                      "AND InvoiceCodeZy <> '' AND InvoiceBillMainID <> ?") +
+                           Dialect::limit(1),
+                       {n, ownId})
+        .isValid();
+}
+
 InvoiceStore::InvoiceStore(Connection &conn, const InvoiceKind &kind, InvoiceContext ctx)
     : conn_(conn), kind_(kind), ctx_(std::move(ctx))
 {
@@ -202,7 +215,7 @@ BillOutcome lockUnaudited(Connection &conn, long long id, const QString &operato
                                   conn.dialect().forUpdate(),
                               range.args + QVariantList{id});
     if (rs.recordCount() == 0)
-        return BillOutcome::told(kInvoiceVanished);
+        return BillOutcome::told(kInvoiceVanished).as(BillOutcome::Refusal::Gone);
     if (BillOutcome o = invoiceCustomerVerdict(rs); !o)
         return o;
     const StoredSalesPeriod booked = StoredSalesPeriod::of(rs, u"InvoiceDate");
@@ -210,7 +223,7 @@ BillOutcome lockUnaudited(Connection &conn, long long id, const QString &operato
     if (BillOutcome o = guardStoredSalesPeriod(conn, booked); !o)
         return o;
     if (!rs.trimmed(u"Checker").isEmpty() || !rs.trimmed(u"InvalideMaker").isEmpty())
-        return BillOutcome::told(kInvoiceAuditedNoChange);
+        return BillOutcome::told(kInvoiceAuditedNoChange).as(BillOutcome::Refusal::Audited);
     return BillOutcome::done();
 }
 
@@ -357,6 +370,13 @@ BillOutcome InvoiceStore::save(InvoiceDraft &draft)
     } catch (const DbError &e) {
         if (std::optional<BillOutcome> o = outOfRangeRefusal(e, writingLines ? lineNo : 0))
             return *o;
+        // Another workstation kept the VAT number between the check and the
+        // insert: the index made this insert wait for its commit and refused
+        // it, and the check, asked again once this save has rolled back,
+        // finds it.
+        if (e.kind() == DbError::Duplicate && draft.id == 0 &&
+            vatInvoiceNumberTaken(conn_, draft.header.specialNumber, 0))
+            return BillOutcome::told(kVatNumberTaken).atField(kind_.fields.specialNumber);
         return invoiceFailure(e, kSaveFailed);
     } catch (const std::exception &e) {
         return invoiceFailure(e, kSaveFailed);
@@ -422,6 +442,8 @@ BillOutcome InvoiceStore::insertHeader(const InvoiceDraft &draft, const PeriodRe
         return o;
     if (BillOutcome o = confirmNewEntryCustomer(conn_, draft.header.customerCode, ctx_.operatorCode); !o)
         return o.atField(kind_.fields.customer);
+    if (vatInvoiceNumberTaken(conn_, draft.header.specialNumber, 0))
+        return BillOutcome::told(kVatNumberTaken).atField(kind_.fields.specialNumber);
 
     header.insert(QStringLiteral("ArAccCode"), rows.arAccount);
     // A typed value the header cannot hold fails before the counters.

@@ -11,6 +11,16 @@ namespace ly {
 class Connection;
 struct PeriodResult;
 
+inline const QString kVatNumberTaken = QStringLiteral("此增值税发票已经存在!");
+
+// Whether an invoice other than `ownId` (0: none), of any kind, blue or red,
+// keeps the printed VAT invoice number `number` (trimmed; an empty one is no
+// number). The field's check asks it as the operator leaves the field, a new
+// invoice's save again in its transaction; the table's unique index over the
+// filled numbers keeps two workstations saving one number at once from both
+// keeping it, and the one that comes second is told as the check tells it.
+bool vatInvoiceNumberTaken(Connection &conn, const QString &number, long long ownId);
+
 // Saving, loading and deleting sales invoices of every kind in
 // Xs_InvoiceBillMain, Xs_InvoiceBillSub and Xs_Invoice_Consign. A save is
 // one transaction: a new invoice takes its number and id inside it; an

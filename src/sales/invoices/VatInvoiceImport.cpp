@@ -3,6 +3,7 @@
 #include "core/MessageSeam.h"
 #include "db/Connection.h"
 #include "sales/invoices/DbaseValues.h"
+#include "sales/invoices/InvoiceStore.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -485,11 +486,8 @@ VatImportOutcome VatInvoiceImport::import(const QString &vatNumber, long long ow
         return out;
     };
     const QString number = vatNumber.trimmed();
-    if (conn_.scalar(QStringLiteral("SELECT InvoiceCode FROM Xs_InvoiceBillMain WHERE InvoiceCodeZy = ? "
-                                    "AND InvoiceBillMainID <> ?"),
-                     {number, ownId})
-            .isValid())
-        return tell(QStringLiteral("此增值税发票已经存在!"));
+    if (vatInvoiceNumberTaken(conn_, number, ownId))
+        return tell(kVatNumberTaken);
 
     const IssuedRecordRead read = readIssuedRecord(folder_, number);
     if (read.kind == IssuedRecordRead::Failed) {

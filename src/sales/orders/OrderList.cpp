@@ -73,11 +73,8 @@ ListDeleteOutcome Xs_O_OrderList::deleteRecord(Connection &conn, qint64 id)
     const BillOutcome o = SalesOrderStore(conn, listContext(Bumencode)).remove(id);
     if (o)
         return {};
-    if (o.message == kOrderVanishedMessage)
-        return {ListDeleteOutcome::Gone, o.message, o.icon};
-    if (o.message == kOrderAuditedEditMessage)
-        return {ListDeleteOutcome::Refused, o.message, o.icon};
-    return storeDeleteRefusal(o, design().messages.deleteFailed);
+    // Gone or audited, the list tells it in the store's own words.
+    return storeDeleteRefusal(o, {o.message, o.message, design().messages.deleteFailed});
 }
 
 DocumentResult Xs_O_OrderList::openDocument(const DocumentOpen &open)

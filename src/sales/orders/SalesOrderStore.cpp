@@ -625,7 +625,7 @@ BillOutcome SalesOrderStore::remove(long long id)
                                            conn_.dialect().forUpdate(),
                                        range.args + QVariantList{id});
             if (rs.recordCount() == 0)
-                return BillOutcome::refused(kOrderVanishedMessage, IconInformation);
+                return BillOutcome::refused(kOrderVanishedMessage, IconInformation).as(BillOutcome::Refusal::Gone);
             if (rs.toInt(u"InRange") == 0)
                 return BillOutcome::refused(kCustomerOutOfRangeMessage);
             const StoredSalesPeriod booked = StoredSalesPeriod::of(rs, u"OrderDate");
@@ -637,14 +637,14 @@ BillOutcome SalesOrderStore::remove(long long id)
                                             "AND (ConsignQuantity <> 0 OR InvoiceQuantity <> 0)"),
                              {id})
                     .isValid())
-                return BillOutcome::refused(kOrderAuditedEditMessage, IconInformation);
+                return BillOutcome::refused(kOrderAuditedEditMessage, IconInformation).as(BillOutcome::Refusal::Audited);
             conn_.execute(QStringLiteral("DELETE FROM XS_OrderBillSub WHERE OrderBillMainId = ?"), {id});
             conn_.execute(QStringLiteral("DELETE FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {id});
             t.commit();
             return BillOutcome::done();
         });
     } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, kDeleteFailed));
+        return documentFailureOutcome(e, kDeleteFailed);
     }
 }
 

@@ -4,9 +4,11 @@
 #include "db/BulkRows.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
+#include "sales/orders/LineParts.h"
 
 #include <QHash>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -35,28 +37,12 @@ QVector<int> scalesOf(const Connection &conn, const QStringList &columns)
     return scales;
 }
 
-// What a posting moves on the order line's money column: its own money
-// where it is in the order's currency already (no `currency`), else the
-// change of what its line stands for in the order's currency.
-Decimal moneyInOrderCurrency(const DeliveredPosting &l, const SalesOrderState &order,
-                             const std::optional<PostingCurrency> &currency)
-{
-    if (!currency)
-        return l.money;
-    const HeaderCurrency source = order.currency();
-    const auto at = [&](const Decimal &own, const Decimal &standard) {
-        return amountForSource(own, standard, currency->code, source, currency->decimals);
-    };
-    return at(l.moneyFrom + l.money, l.capitalFrom + l.capitalMoney) - at(l.moneyFrom, l.capitalFrom);
-}
-
 // The order's lines (its header already locked), locked and read once, in
 // key order, with the total `totalColumn` a posting may not take below zero.
 LockedOrderLines readOrderLines(Connection &conn, const SalesOrderState &order, const QString &totalColumn)
 {
     RecordSet rs = conn.query(QStringLiteral("SELECT OrderBillSubId, WareCode, %1 AS Total, Quantity, WholeMoney, "
-                                             "capitalWholeMoney, InvoiceQuantity, InvoiceMoney, CapInvoiceMoney "
-                                             "FROM XS_OrderBillSub WHERE OrderBillMainId = ? ORDER BY OrderBillSubId")
+                                             "capitalWholeMoney FROM XS_OrderBillSub WHERE OrderBillMainId = ? ORDER BY OrderBillSubId")
                                       .arg(totalColumn) +
                                   conn.dialect().forUpdate(),
                               {order.id});
@@ -64,8 +50,7 @@ LockedOrderLines readOrderLines(Connection &conn, const SalesOrderState &order, 
     locked.order = order;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         const OrderLineTotals t{rs.toInt64(u"OrderBillSubId"), rs.trimmed(u"WareCode"), rs.dec(u"Total"),
-                                rs.dec(u"Quantity"), rs.dec(u"WholeMoney"), rs.dec(u"capitalWholeMoney"),
-                                rs.dec(u"InvoiceQuantity"), rs.dec(u"InvoiceMoney"), rs.dec(u"CapInvoiceMoney")};
+                                rs.dec(u"Quantity"), rs.dec(u"WholeMoney"), rs.dec(u"capitalWholeMoney")};
         locked.indexOf.insert(t.subId, int(locked.lines.size()));
         // Rows come in key order: the first line with a material stays.
         if (!locked.firstOf.contains(t.wareCode.toCaseFolded()))
@@ -75,16 +60,24 @@ LockedOrderLines readOrderLines(Connection &conn, const SalesOrderState &order, 
     return locked;
 }
 
+// A posting's figures for one order line, in the order of the columns they
+// go to (the first the total no posting may take below zero).
+struct OrderLinePosting {
+    long long orderSubId = 0;
+    QString wareCode;
+    QVector<Decimal> values;
+    int line = 0;
+};
+
 // Adds the postings to the order's lines as `locked` read them: each
 // posting is given the line it lands on (LockedOrderLines::lineFor; none
 // when the order has no such line), and the sums per line move in one
-// relative update per table. `columns` take quantity, money and money in
-// the standard currency; with `cashSale` two more columns take the money
-// again. The quantity of a line may not end below zero where the postings
-// lower it: the value it is judged by is the one read under the lock, so no
-// other document's change can come between the check and the update.
-long long addToOrderLines(Connection &conn, const LockedOrderLines &locked, const QVector<DeliveredPosting> &lines,
-                          const QStringList &columns, bool cashSale, const std::optional<PostingCurrency> &currency)
+// relative update per table, each value rounded to its column first. The
+// first column's total may not end below zero where the postings lower it:
+// the value it is judged by is the one read under the lock, so no other
+// document's change can come between the check and the update.
+long long addToOrderLines(Connection &conn, const LockedOrderLines &locked, const QVector<OrderLinePosting> &lines,
+                          const QStringList &columns)
 {
     const long long orderId = locked.order.id;
     QHash<long long, Decimal> totalOf;
@@ -93,15 +86,14 @@ long long addToOrderLines(Connection &conn, const LockedOrderLines &locked, cons
     const QVector<int> scales = scalesOf(conn, columns);
     std::map<long long, QVector<Decimal>> sums; // in key order
     std::map<long long, int> firstLowering;     // the document's first line lowering each
-    for (const DeliveredPosting &l : lines) {
+    for (const OrderLinePosting &l : lines) {
         const long long target = locked.lineFor(l.orderSubId, l.wareCode);
         if (target == 0)
             continue;
-        const Decimal money = moneyInOrderCurrency(l, locked.order, currency);
-        QVector<Decimal> values{l.quantity.rounded(scales[0]), money.rounded(scales[1]),
-                                l.capitalMoney.rounded(scales[2])};
-        if (cashSale)
-            values << money.rounded(scales[3]) << l.capitalMoney.rounded(scales[4]);
+        QVector<Decimal> values;
+        values.reserve(columns.size());
+        for (int i = 0; i < columns.size(); ++i)
+            values << l.values.value(i).rounded(scales[i]);
         if (values[0].sign() < 0)
             firstLowering.try_emplace(target, l.line);
         auto [it, fresh] = sums.try_emplace(target, values);
@@ -124,7 +116,8 @@ long long addToOrderLines(Connection &conn, const LockedOrderLines &locked, cons
     QVector<RowDelta> rows;
     rows.reserve(qsizetype(sums.size()));
     for (const auto &[sub, values] : sums)
-        rows.append({QVariant(sub), values});
+        if (std::any_of(values.begin(), values.end(), [](const Decimal &v) { return !v.isZero(); }))
+            rows.append({QVariant(sub), values});
     if (rows.isEmpty())
         return 0;
     return addToRows(conn, QStringLiteral("XS_OrderBillSub"), QStringLiteral("OrderBillSubId"), true, columns, rows,
@@ -134,7 +127,103 @@ long long addToOrderLines(Connection &conn, const LockedOrderLines &locked, cons
 const QStringList kDeliveredColumns{QStringLiteral("ConsignQuantity"), QStringLiteral("ConsignMoney"),
                                     QStringLiteral("CapConsignMoney")};
 const QStringList kInvoicedColumns{QStringLiteral("InvoiceQuantity"), QStringLiteral("InvoiceMoney"),
-                                   QStringLiteral("CapInvoiceMoney")};
+                                   QStringLiteral("CapInvoiceMoney"), QStringLiteral("ReturnMoney"),
+                                   QStringLiteral("CapReturnMoney")};
+
+// A delivery's or a return's line as a part of its order line's delivered
+// money: in the order's currency, converted alone.
+LineParts deliveredPart(const DeliveredPosting &l, const QString &currency, const SalesOrderState &order, int decimals)
+{
+    const HeaderCurrency own = order.currency();
+    return {l.quantity, amountForSource(l.money, l.capitalMoney, currency, own, decimals), l.capitalMoney,
+            !own.sameAs(currency)};
+}
+
+// What every audited delivery and return of the order but document
+// `documentId` takes of each of its lines, read in one statement after the
+// order's lock, which every change of their delivered totals takes first: a
+// delivery's line on the order line it was filled from, a return's on that
+// of the delivery line it returns (as addReturnLinesDelivered posts them).
+QHash<long long, LineParts> deliveredOnFile(Connection &conn, const LockedOrderLines &locked, long long documentId,
+                                            int decimals)
+{
+    RecordSet rs = conn.query(
+        QStringLiteral("SELECT m.foreigncurrcode, s.wareCode, s.quantity, s.wholeMoney, s.capitalWhole, "
+                       "CASE WHEN m.BillType = 1 THEN COALESCE(d.OrderBillSubId, 0) "
+                       "ELSE COALESCE(s.OrderBillSubId, 0) END AS OrderBillSubId "
+                       "FROM Xs_ConsignBillMain m JOIN Xs_ConsignBillSub s ON s.ConsignBillMainID = m.ConsignBillMainID "
+                       "LEFT JOIN Xs_ConsignBillSub d ON d.ConsignBillMainID = s.SourceConsignMainID "
+                       "AND d.ConsignBillSubID = s.SourceConsignSubID "
+                       "WHERE m.OrderBillMainID = ? AND m.Checker <> '' AND m.ConsignBillMainID <> ?"),
+        {locked.order.id, documentId});
+    QHash<long long, LineParts> parts;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const DeliveredPosting l{rs.toInt64(u"OrderBillSubId"), rs.trimmed(u"wareCode"), rs.dec(u"quantity"),
+                                 rs.dec(u"wholeMoney"), rs.dec(u"capitalWhole")};
+        if (const long long target = locked.lineFor(l.orderSubId, l.wareCode); target != 0)
+            parts[target] += deliveredPart(l, rs.trimmed(u"foreigncurrcode"), locked.order, decimals);
+    }
+    return parts;
+}
+
+// moveSalesOrderDelivered on the order's lines as `locked` read them.
+long long moveDelivered(Connection &conn, const LockedOrderLines &locked, const DeliveredChange &change)
+{
+    // Converted at the account's amount decimals, at most what the column keeps.
+    const int decimals = std::min(scalesOf(conn, {kDeliveredColumns[1]}).at(0), change.currency.decimals);
+    const QHash<long long, LineParts> others = deliveredOnFile(conn, locked, change.documentId, decimals);
+    QHash<long long, LineParts> before, after;
+    // The document's lines by their line, each with its order line, and
+    // what each stood and stands at.
+    std::map<int, std::pair<DeliveredPosting, DeliveredPosting>> byLine;
+    std::map<int, long long> targetOf;
+    const auto gather = [&](const QVector<DeliveredPosting> &lines, QHash<long long, LineParts> &parts, bool isAfter) {
+        for (int i = 0; i < lines.size(); ++i) {
+            const DeliveredPosting &l = lines.at(i);
+            const long long target = locked.lineFor(l.orderSubId, l.wareCode);
+            if (target == 0)
+                continue;
+            const int key = l.line != 0 ? l.line : i + 1;
+            parts[target] += deliveredPart(l, change.currency.code, locked.order, decimals);
+            auto &[was, is] = byLine[key];
+            (isAfter ? is : was) = l;
+            targetOf[key] = target;
+        }
+    };
+    gather(change.before, before, false);
+    gather(change.after, after, true);
+    // Each line moves the quantity and standard money by its change; the
+    // change of what an order line holds goes with the last of its lines.
+    QVector<OrderLinePosting> postings;
+    QHash<long long, int> lastOf;
+    for (const auto &[key, figures] : byLine) {
+        const auto &[was, is] = figures;
+        lastOf.insert(targetOf.at(key), int(postings.size()));
+        postings.append({targetOf.at(key), is.wareCode.isEmpty() ? was.wareCode : is.wareCode,
+                         {is.quantity - was.quantity, Decimal(), is.capitalMoney - was.capitalMoney}, key});
+    }
+    for (auto it = lastOf.constBegin(); it != lastOf.constEnd(); ++it) {
+        const OrderLineTotals &line = locked.lines.at(locked.indexOf.value(it.key()));
+        LineParts was = others.value(it.key()), is = was;
+        was += before.value(it.key());
+        is += after.value(it.key());
+        const LineWhole whole{line.ordered, line.whole, line.capitalWhole, decimals};
+        postings[it.value()].values[1] = heldMoney(is, whole) - heldMoney(was, whole);
+    }
+    return addToOrderLines(conn, locked, postings, kDeliveredColumns);
+}
+
+// Postings in the order's currency already, one value a column.
+QVector<OrderLinePosting> asPostings(const QVector<DeliveredPosting> &lines, bool cashSale)
+{
+    QVector<OrderLinePosting> out;
+    out.reserve(lines.size());
+    for (const DeliveredPosting &l : lines) {
+        const Decimal received = cashSale ? l.money : Decimal(), capitalReceived = cashSale ? l.capitalMoney : Decimal();
+        out.append({l.orderSubId, l.wareCode, {l.quantity, l.money, l.capitalMoney, received, capitalReceived}, l.line});
+    }
+    return out;
+}
 
 } // namespace
 
@@ -179,8 +268,7 @@ long long addSalesOrderLineDelivered(Connection &conn, long long orderId, long l
     return addSalesOrderLinesDelivered(conn, orderId, {{orderSubId, wareCode, quantity, money, capitalMoney}});
 }
 
-long long addSalesOrderLinesDelivered(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines,
-                                      const std::optional<PostingCurrency> &currency)
+long long addSalesOrderLinesDelivered(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines)
 {
     requireTransaction(conn, "addSalesOrderLinesDelivered");
     if (lines.isEmpty())
@@ -188,12 +276,23 @@ long long addSalesOrderLinesDelivered(Connection &conn, long long orderId, const
     const std::optional<SalesOrderState> order = lockSalesOrder(conn, orderId);
     if (!order)
         return 0;
-    return addToOrderLines(conn, readOrderLines(conn, *order, kDeliveredColumns[0]), lines, kDeliveredColumns, false,
-                           currency);
+    return addToOrderLines(conn, readOrderLines(conn, *order, kDeliveredColumns[0]), asPostings(lines, false),
+                           kDeliveredColumns);
+}
+
+long long moveSalesOrderDelivered(Connection &conn, long long orderId, const DeliveredChange &change)
+{
+    requireTransaction(conn, "moveSalesOrderDelivered");
+    if (change.before.isEmpty() && change.after.isEmpty())
+        return 0;
+    const std::optional<SalesOrderState> order = lockSalesOrder(conn, orderId);
+    if (!order)
+        return 0;
+    return moveDelivered(conn, readOrderLines(conn, *order, kDeliveredColumns[0]), change);
 }
 
 long long addReturnLinesDelivered(Connection &conn, long long orderId, long long returnId, int sign,
-                                  const std::optional<PostingCurrency> &currency)
+                                  const PostingCurrency &currency)
 {
     requireTransaction(conn, "addReturnLinesDelivered");
     const std::optional<SalesOrderState> order = lockSalesOrder(conn, orderId);
@@ -203,8 +302,7 @@ long long addReturnLinesDelivered(Connection &conn, long long orderId, long long
     // filled from (0: typed by hand), read after the order's lock, which
     // every change of its lines' totals takes first: a return is edited only
     // while it is not audited, under its own header's lock, which its audit
-    // and unaudit hold. Each posts as a line of its own, so that the unaudit
-    // takes back line by line what the audit booked.
+    // and unaudit hold.
     RecordSet rs = conn.query(QStringLiteral("SELECT r.ConsignBillSubID, r.wareCode, r.quantity, r.wholeMoney, "
                                              "r.capitalWhole, COALESCE(d.OrderBillSubId, 0) AS OrderBillSubId "
                                              "FROM Xs_ConsignBillSub r LEFT JOIN Xs_ConsignBillSub d "
@@ -212,16 +310,15 @@ long long addReturnLinesDelivered(Connection &conn, long long orderId, long long
                                              "AND d.ConsignBillSubID = r.SourceConsignSubID "
                                              "WHERE r.ConsignBillMainID = ? ORDER BY r.ConsignBillSubID"),
                               {returnId});
-    const Decimal s(sign);
-    QVector<DeliveredPosting> lines;
+    DeliveredChange change{returnId, currency, {}, {}};
+    QVector<DeliveredPosting> &lines = sign > 0 ? change.after : change.before;
     lines.reserve(rs.recordCount());
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        lines.append({rs.toInt64(u"OrderBillSubId"), rs.trimmed(u"wareCode"), s * rs.dec(u"quantity"),
-                      s * rs.dec(u"wholeMoney"), s * rs.dec(u"capitalWhole"), rs.toInt(u"ConsignBillSubID")});
+        lines.append({rs.toInt64(u"OrderBillSubId"), rs.trimmed(u"wareCode"), rs.dec(u"quantity"),
+                      rs.dec(u"wholeMoney"), rs.dec(u"capitalWhole"), rs.toInt(u"ConsignBillSubID")});
     if (lines.isEmpty())
         return 0;
-    return addToOrderLines(conn, readOrderLines(conn, *order, kDeliveredColumns[0]), lines, kDeliveredColumns, false,
-                           currency);
+    return moveDelivered(conn, readOrderLines(conn, *order, kDeliveredColumns[0]), change);
 }
 
 long long addSalesOrderInvoiced(Connection &conn, long long orderId, const QString &wareCode, const Decimal &quantity,
@@ -231,7 +328,7 @@ long long addSalesOrderInvoiced(Connection &conn, long long orderId, const QStri
 }
 
 long long addSalesOrderLinesInvoiced(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines,
-                                     bool cashSale, const std::optional<PostingCurrency> &currency)
+                                     bool cashSale)
 {
     requireTransaction(conn, "addSalesOrderLinesInvoiced");
     if (lines.isEmpty())
@@ -239,7 +336,9 @@ long long addSalesOrderLinesInvoiced(Connection &conn, long long orderId, const 
     const std::optional<LockedOrderLines> locked = lockSalesOrderLinesInvoiced(conn, orderId);
     if (!locked)
         return 0;
-    return addLockedOrderLinesInvoiced(conn, *locked, lines, cashSale, currency);
+    // A red invoice credits only what the order line's invoices raised, and
+    // a blue invoice is taken back only while no red one rests on it.
+    return addToOrderLines(conn, *locked, asPostings(lines, cashSale), kInvoicedColumns);
 }
 
 std::optional<LockedOrderLines> lockSalesOrderLinesInvoiced(Connection &conn, long long orderId)
@@ -252,18 +351,15 @@ std::optional<LockedOrderLines> lockSalesOrderLinesInvoiced(Connection &conn, lo
 }
 
 long long addLockedOrderLinesInvoiced(Connection &conn, const LockedOrderLines &locked,
-                                      const QVector<DeliveredPosting> &lines, bool cashSale,
-                                      const std::optional<PostingCurrency> &currency)
+                                      const QVector<InvoicedPosting> &lines)
 {
     requireTransaction(conn, "addLockedOrderLinesInvoiced");
-    if (lines.isEmpty())
-        return 0;
-    QStringList columns = kInvoicedColumns;
-    if (cashSale)
-        columns << QStringLiteral("ReturnMoney") << QStringLiteral("CapReturnMoney");
-    // A red invoice credits only what the order line's invoices raised, and
-    // a blue invoice is taken back only while no red one rests on it.
-    return addToOrderLines(conn, locked, lines, columns, cashSale, currency);
+    QVector<OrderLinePosting> postings;
+    postings.reserve(lines.size());
+    for (const InvoicedPosting &l : lines)
+        postings.append({l.orderSubId, l.wareCode,
+                         {l.quantity, l.money, l.capitalMoney, l.received, l.capitalReceived}, l.line});
+    return addToOrderLines(conn, locked, postings, kInvoicedColumns);
 }
 
 long long LockedOrderLines::lineFor(long long orderSubId, const QString &wareCode) const

@@ -22,11 +22,12 @@ class Connection;
 //
 // The money columns are kept in the order's currency, the Cap* columns in
 // the standard currency. A document in another currency than the order
-// books its standard amounts as they are and its money as the order's
-// currency holds it (amountForSource, at the order's rate; a document in the
-// order's currency at another rate books its own amounts): each posting is
-// converted alone, so that a later posting of the same stored line takes
-// back exactly what this one booked.
+// books its standard amounts as they are; its money is what the order line
+// holds of every document on file (LineParts): each part converted alone
+// (amountForSource, at the order's rate; a document in the order's currency
+// at another rate books its own amounts), and the order line's amount once
+// they take all that was ordered, so that the parts of a whole add up to it
+// whatever order they came and went in.
 
 struct SalesOrderState {
     long long id = 0;
@@ -70,11 +71,11 @@ long long addSalesOrderLineDelivered(Connection &conn, long long orderId, long l
                                      const Decimal &capitalMoney);
 
 // The same for the lines of one document at once, under one lock of the
-// order; returns the number of order lines changed. The delivered quantity
-// of an order line never falls below zero: when the postings landing on a
-// line lower it below zero (its stored value read under the lines' lock),
-// nothing is written and OrderLineTotalShort names the first of them that
-// lowers it.
+// order, their money in the order's currency already; returns the number of
+// order lines changed. The delivered quantity of an order line never falls
+// below zero: when the postings landing on a line lower it below zero (its
+// stored value read under the lines' lock), nothing is written and
+// OrderLineTotalShort names the first of them that lowers it.
 struct DeliveredPosting {
     long long orderSubId = 0;
     QString wareCode;
@@ -84,25 +85,38 @@ struct DeliveredPosting {
     // The posting document's line (from 1) it comes from, for the refusal's
     // message; 0 where the document tells none.
     int line = 0;
-    // What the document's line stood at before this change, in its currency
-    // and in the standard one (0: the posting books the line whole, or takes
-    // it back whole): a changed line books the change of what it stands for
-    // in the order's currency.
-    Decimal moneyFrom{};
-    Decimal capitalFrom{};
 };
 
 // The currency the postings of one document are in (its header's code;
 // empty: the standard currency) and the amount decimals a figure converted
-// into the order's currency is rounded to. Postings without one are in the
-// order's currency already.
+// into the order's currency is rounded to.
 struct PostingCurrency {
     QString code;
     int decimals = 2;
 };
 
-long long addSalesOrderLinesDelivered(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines,
-                                      const std::optional<PostingCurrency> &currency = std::nullopt);
+long long addSalesOrderLinesDelivered(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines);
+
+// A delivery's or a return's lines as its action finds them on file before
+// and leaves them after (none before its audit, none after its unaudit; a
+// receipt's lines as they stood and as it leaves them), each as stored
+// (signed, its money in the document's currency `currency`), `line` naming
+// the document's line; `documentId` is the document's own, whose lines the
+// order's other documents are read without.
+struct DeliveredChange {
+    long long documentId = 0;
+    PostingCurrency currency;
+    QVector<DeliveredPosting> before, after;
+};
+
+// What the change moves on the order lines the document's lines land on (as
+// addSalesOrderLinesDelivered finds them): the delivered quantity and
+// standard money by the change of the lines, the delivered money by the
+// change of what each order line holds of every audited delivery and return
+// of the order on file (LineParts), the document's lines before and after.
+// The delivered quantity never falls below zero, as above. Returns the
+// order lines changed.
+long long moveSalesOrderDelivered(Connection &conn, long long orderId, const DeliveredChange &change);
 
 // An order line whose delivered quantity the postings would take below
 // zero: what a later document (a return) took off it is more than is left.
@@ -129,9 +143,10 @@ private:
 // line of the order with the material. As addSalesOrderLinesDelivered, an
 // audit that would take an order line's delivered quantity below zero
 // throws OrderLineTotalShort naming the return's line (ConsignBillSubID).
-// `currency` is the return's. Returns the number of order lines changed.
+// `currency` is the return's; its money moves as moveSalesOrderDelivered
+// moves it. Returns the number of order lines changed.
 long long addReturnLinesDelivered(Connection &conn, long long orderId, long long returnId, int sign,
-                                  const std::optional<PostingCurrency> &currency = std::nullopt);
+                                  const PostingCurrency &currency);
 
 // Invoiced quantity and amounts on the first line (lowest line number) of the
 // order with the material; a cash sale also adds the amounts to ReturnMoney
@@ -141,30 +156,42 @@ long long addSalesOrderInvoiced(Connection &conn, long long orderId, const QStri
 
 // Invoiced quantity and amounts of one document's lines at once, under one
 // lock of the order, each on the order line its delivery line came from
-// (as addSalesOrderLinesDelivered finds it); a cash sale also adds the
-// amounts to ReturnMoney and CapReturnMoney. A line's invoiced quantity may
-// not end below zero where the postings lower it (a red invoice, a blue one
-// taken back): nothing is written and OrderLineTotalShort names the first
-// posting that would. Returns the lines changed.
+// (as addSalesOrderLinesDelivered finds it), in the order's currency
+// already; a cash sale also adds the amounts to ReturnMoney and
+// CapReturnMoney. A line's invoiced quantity may not end below zero where
+// the postings lower it (a red invoice, a blue one taken back): nothing is
+// written and OrderLineTotalShort names the first posting that would.
+// Returns the lines changed.
 long long addSalesOrderLinesInvoiced(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines,
-                                     bool cashSale, const std::optional<PostingCurrency> &currency = std::nullopt);
+                                     bool cashSale);
+
+// What an invoice moves on one order line: the quantity and money invoiced,
+// and the money received by cash invoices, in the order's currency, with
+// their standard money; `line` as DeliveredPosting's.
+struct InvoicedPosting {
+    long long orderSubId = 0;
+    QString wareCode;
+    Decimal quantity;
+    Decimal money;
+    Decimal capitalMoney;
+    Decimal received;
+    Decimal capitalReceived;
+    int line = 0;
+};
 
 // An order line as read under the lock of the order's lines: the total a
-// posting may not take below zero (`total`), and the figures an invoice in
-// another currency completes it by, in the order's currency.
+// posting may not take below zero (`total`), and the figures the documents
+// on file complete it by, in the order's currency.
 struct OrderLineTotals {
     long long subId = 0;
     QString wareCode; // trimmed
     Decimal total;
-    Decimal ordered;         // Quantity
-    Decimal whole;           // WholeMoney
-    Decimal capitalWhole;    // capitalWholeMoney
-    Decimal invoiced;        // InvoiceQuantity
-    Decimal invoicedMoney;   // InvoiceMoney
-    Decimal capitalInvoiced; // CapInvoiceMoney
+    Decimal ordered;      // Quantity
+    Decimal whole;        // WholeMoney
+    Decimal capitalWhole; // capitalWholeMoney
 };
 
-// An order's header and lines as locked for its invoices' postings.
+// An order's header and lines as locked for its documents' postings.
 struct LockedOrderLines {
     SalesOrderState order;
     QVector<OrderLineTotals> lines; // in key order
@@ -175,13 +202,13 @@ struct LockedOrderLines {
     long long lineFor(long long orderSubId, const QString &wareCode) const;
 };
 
-// addSalesOrderLinesInvoiced in two steps, for an audit that decides what
+// addSalesOrderLinesInvoiced in two steps, for an invoice that decides what
 // it books by the order lines it finds: the order's header and lines
 // locked and read (nullopt: the order is gone), then the postings added to
-// them, with the same statements as the one call.
+// them (InvoiceQuantity, InvoiceMoney, CapInvoiceMoney, ReturnMoney and
+// CapReturnMoney), checked as addSalesOrderLinesInvoiced checks them.
 std::optional<LockedOrderLines> lockSalesOrderLinesInvoiced(Connection &conn, long long orderId);
 long long addLockedOrderLinesInvoiced(Connection &conn, const LockedOrderLines &locked,
-                                      const QVector<DeliveredPosting> &lines, bool cashSale,
-                                      const std::optional<PostingCurrency> &currency = std::nullopt);
+                                      const QVector<InvoicedPosting> &lines);
 
 } // namespace ly

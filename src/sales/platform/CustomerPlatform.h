@@ -343,7 +343,7 @@ struct QuotationLineChoice {
 // Marks the lines of the quotation and material as seen by the operator's
 // side (xs_ck for the department code "1", cg_ck for any other, an empty
 // one included) in one statement that leaves lines already marked alone,
-// outside a transaction.
+// inside the caller's transaction or, without one, a transaction of its own.
 QuotationLineChoice chooseQuotationLine(Connection &conn, const PaneRow &line, const QString &operatorDeptCode);
 
 } // namespace ly

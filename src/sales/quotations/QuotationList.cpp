@@ -42,11 +42,7 @@ ListDeleteOutcome Xs_Q_QuotationList::deleteRecord(Connection &conn, qint64 id)
             deleteUnauditedQuotation(conn, id, answerRangeOf(conn, Session::current().ctx.Str_OperatorCode));
         if (o)
             return {};
-        if (o.message == kQuotationVanishedMessage)
-            return {ListDeleteOutcome::Gone, m.vanished, IconInformation};
-        if (o.message == kQuotationAuditedEditMessage)
-            return {ListDeleteOutcome::Refused, m.audited, IconInformation};
-        return {ListDeleteOutcome::Refused, o.message, o.icon};
+        return storeDeleteRefusal(o, {m.vanished, m.audited, m.deleteFailed});
     } catch (const std::exception &e) {
         return {ListDeleteOutcome::Refused, documentFailureMessage(e, m.deleteFailed), IconStop};
     }

@@ -357,7 +357,7 @@ BillOutcome QuotationStore::remove(long long id)
     try {
         return deleteUnauditedQuotation(conn_, id, ctx_.answerRange());
     } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, kDeleteFailed));
+        return documentFailureOutcome(e, kDeleteFailed);
     }
 }
 

@@ -62,11 +62,7 @@ ListDeleteOutcome Xs_M_ReturnMoneyList::deleteRecord(Connection &conn, qint64 id
                                   .remove(id);
         if (o)
             return {};
-        if (o.message == kReceiptGone)
-            return {ListDeleteOutcome::Gone, m.vanished, IconInformation};
-        if (o.message == kReceiptAuditedNoEdit)
-            return {ListDeleteOutcome::Refused, m.audited, IconInformation};
-        return {ListDeleteOutcome::Refused, o.message, o.icon};
+        return storeDeleteRefusal(o, {m.vanished, m.audited, m.deleteFailed});
     } catch (const std::exception &e) {
         return {ListDeleteOutcome::Refused, documentFailureMessage(e, m.deleteFailed), IconStop};
     }

@@ -97,7 +97,7 @@ BillOutcome lockReceipt(Connection &conn, long long id, const QString &operatorC
                         conn.dialect().forUpdate(),
                     range.args + QVariantList{id});
     if (rs.recordCount() == 0)
-        return BillOutcome::told(kReceiptGone);
+        return BillOutcome::told(kReceiptGone).as(BillOutcome::Refusal::Gone);
     if (BillOutcome o = receiptCustomerVerdict(rs); !o)
         return o;
     const StoredSalesPeriod booked = StoredSalesPeriod::of(rs, u"ReturnDate");
@@ -332,8 +332,8 @@ BillOutcome ReceiptStore::checkAndWrite(ReceiptDraft &d)
 
 BillOutcome ReceiptStore::audit(long long id)
 {
-    if (!CheckRightBeforeAction(kReceiptCheckRight, ctx_.operatorCode, conn_))
-        return BillOutcome::silent();
+    if (BillOutcome r = rightBeforeAction(kReceiptCheckRight, ctx_.operatorCode, conn_); !r)
+        return r;
     try {
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
             Transaction t(conn_);
@@ -354,8 +354,8 @@ BillOutcome ReceiptStore::audit(long long id)
 
 BillOutcome ReceiptStore::unaudit(long long id)
 {
-    if (!CheckRightBeforeAction(kReceiptCheckRight, ctx_.operatorCode, conn_))
-        return BillOutcome::silent();
+    if (BillOutcome r = rightBeforeAction(kReceiptCheckRight, ctx_.operatorCode, conn_); !r)
+        return r;
     try {
         return againWhenMovedMeanwhile(conn_, [&]() -> BillOutcome {
             Transaction t(conn_);
@@ -385,7 +385,7 @@ BillOutcome ReceiptStore::remove(long long id)
         if (BillOutcome o = lockReceipt(conn_, id, ctx_.operatorCode, QString(), rs); !o)
             return o;
         if (conn_.execute(QStringLiteral("DELETE FROM Xs_ReturnMoney WHERE ReturnMoneyID = ? AND Checker = ''"), {id}) != 1)
-            return BillOutcome::told(kReceiptAuditedNoEdit);
+            return BillOutcome::told(kReceiptAuditedNoEdit).as(BillOutcome::Refusal::Audited);
         t.commit();
         return BillOutcome::done();
     });

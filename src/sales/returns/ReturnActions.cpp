@@ -134,8 +134,10 @@ BillOutcome ReturnActions::audit(long long id)
 BillOutcome ReturnActions::unaudit(long long id)
 {
     return run(conn_, ctx_, id, kUnauditFailed, [&](const LockedReturn &r) -> BillOutcome {
-        if (BillOutcome o = guardStoredSalesPeriod(conn_, r.booked); !o)
-            return o;
+        // A return of a closed month carries the close's mark, told below in
+        // the return's own words; the period's refusal after every one of
+        // them.
+        const BillOutcome period = guardStoredSalesPeriod(conn_, r.booked);
         if (r.checker.isEmpty())
             return BillOutcome::told(kReturnNotAudited);
         const LineTakings taken = lockLines(conn_, id);
@@ -143,7 +145,7 @@ BillOutcome ReturnActions::unaudit(long long id)
         // auditor unless another document names the return, one statement
         // for the check and the write (the header is already locked, so the
         // update reads the other tables as they are now).
-        if (taken.issued.isZero() && taken.invoiced.isZero() && r.accountOpt.isEmpty() && !r.paid &&
+        if (period && taken.issued.isZero() && taken.invoiced.isZero() && r.accountOpt.isEmpty() && !r.paid &&
             conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = '' "
                                          "WHERE ConsignBillMainID = ? AND BillType = 1 AND Checker <> '' "
                                          "AND NOT ") +
@@ -165,6 +167,8 @@ BillOutcome ReturnActions::unaudit(long long id)
             return BillOutcome::told(kReturnClosed);
         if (r.paid)
             return BillOutcome::told(kReturnPaid);
+        if (!period)
+            return period;
         return BillOutcome::told(kReturnNotAudited);
     });
 }

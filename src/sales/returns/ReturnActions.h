@@ -13,7 +13,8 @@ class Connection;
 // totals moved. Each return line posts to the order line behind the delivery line
 // it returns; a typed line to the first order line of its material. A return
 // booked in a closed sales period is refused under its lock (the sales period
-// guard's message). An audit that would take an order line's delivered
+// guard's message; the unaudit tells it after its own refusals, among them
+// the month-end's mark, which a return of a closed month carries). An audit that would take an order line's delivered
 // quantity below zero is refused at the return's first line on it
 // ("退货数量必须小于等于订单的已发货数量!").
 class ReturnActions {

@@ -69,12 +69,8 @@ ListDeleteOutcome Xs_Q_QuitWareList::deleteRecord(Connection &conn, qint64 id)
     const BillOutcome o = ReturnStore(conn, DeliveryContext::fromSession()).remove(id);
     if (o)
         return {};
-    if (o.message == kReturnVanished)
-        return {ListDeleteOutcome::Gone, o.message, o.icon};
-    if (o.message == kReturnAuditedNoChange)
-        return {ListDeleteOutcome::Refused, design().messages.audited, IconInformation};
-    return {ListDeleteOutcome::Refused, o.message.isEmpty() ? design().messages.deleteFailed : o.message,
-            IconStop};
+    // Gone, the list tells it in the store's words.
+    return storeDeleteRefusal(o, {o.message, design().messages.audited, design().messages.deleteFailed});
 }
 
 QueryDialogDesign Xs_Qcx_QuitWareList::returnQueryDesign()

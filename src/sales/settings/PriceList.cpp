@@ -5,6 +5,7 @@
 #include "db/DbError.h"
 #include "core/KeptRows.h"
 #include "core/LineArithmetic.h"
+#include "core/OperatorRange.h"
 #include "core/Numbering.h"
 #include "sales/orders/SalesOrder.h"
 
@@ -110,7 +111,33 @@ KeptCellRule priceListMaterialRule()
     return {QStringLiteral("gy_material"), QStringLiteral("MNumber"), {}, {}, kPriceListMaterialMissing, {}};
 }
 
-PriceRowSave savePriceListRow(Connection &conn, PriceListRow &row, const QDate &date, BillOutcome *unkept)
+namespace {
+
+// The operator's range over the customer a row is written with: a customer
+// on file that is his (operatorCustomerCondition), as a term of the write's
+// own statement, its values appended to `args`; none for a row naming no
+// customer.
+QString enteredCustomerTerm(const QString &cusCode, const QString &rangeOf, QVariantList &args)
+{
+    if (cusCode.isEmpty())
+        return {};
+    const QueryCondition his = operatorCustomerCondition(QStringLiteral("n.CusCode"), rangeOf);
+    args << cusCode;
+    args += his.args;
+    return QStringLiteral("EXISTS (SELECT 1 FROM Gy_Customer n WHERE n.CusCode = ? AND %1)").arg(his.sql);
+}
+
+// Whether row `id` stands: what a write or a delete its range refused tells
+// apart from a row gone.
+bool priceRowStands(Connection &conn, long long id)
+{
+    return conn.scalar(QStringLiteral("SELECT 1 FROM Xs_PriceList WHERE PriceListId = ?"), {id}).isValid();
+}
+
+} // namespace
+
+PriceRowSave savePriceListRow(Connection &conn, PriceListRow &row, const QDate &date,
+                              const std::optional<QString> &rangeOf, BillOutcome *unkept)
 {
     // Within a savepoint: a unique key that refuses the write spoils only it.
     Transaction write(conn);
@@ -119,14 +146,24 @@ PriceRowSave savePriceListRow(Connection &conn, PriceListRow &row, const QDate &
             *unkept = o;
         return PriceRowSave::Unkept;
     }
+    const QVariantList values{row.cusCode, row.wareCode, row.quantity.toVariant(), row.capitalTaxPrice.toVariant(),
+                              date};
     try {
         if (row.id != 0) {
-            const int changed = conn.execute(
-                QStringLiteral("UPDATE Xs_PriceList SET CusCode = ?, WareCode = ?, Quantity = ?, "
-                               "CapitalUnitTaxPrice = ?, PriceDate = ? WHERE PriceListId = ?"),
-                {row.cusCode, row.wareCode, row.quantity.toVariant(), row.capitalTaxPrice.toVariant(), date, row.id});
-            if (changed == 0)
-                return PriceRowSave::Vanished;
+            QString sql = QStringLiteral("UPDATE Xs_PriceList SET CusCode = ?, WareCode = ?, Quantity = ?, "
+                                         "CapitalUnitTaxPrice = ?, PriceDate = ? WHERE PriceListId = ?");
+            QVariantList args = values;
+            args << row.id;
+            if (rangeOf) {
+                // The customer the row has as stored, and the one it takes.
+                const QueryCondition stored = operatorCustomerCondition(QStringLiteral("Xs_PriceList.CusCode"), *rangeOf);
+                sql += QStringLiteral(" AND ") + stored.sql;
+                args += stored.args;
+                if (const QString entered = enteredCustomerTerm(row.cusCode, *rangeOf, args); !entered.isEmpty())
+                    sql += QStringLiteral(" AND ") + entered;
+            }
+            if (conn.execute(sql, args) == 0)
+                return rangeOf && priceRowStands(conn, row.id) ? PriceRowSave::OutOfRange : PriceRowSave::Vanished;
         } else {
             // A typed value the row cannot hold fails before the id is taken.
             requireRowFits(conn, QStringLiteral("Xs_PriceList"),
@@ -135,10 +172,17 @@ PriceRowSave savePriceListRow(Connection &conn, PriceListRow &row, const QDate &
                             {QStringLiteral("Quantity"), row.quantity.toVariant()},
                             {QStringLiteral("CapitalUnitTaxPrice"), row.capitalTaxPrice.toVariant()}});
             const long long id = NextBillIds(conn, kPriceListIdCode, 1);
-            conn.execute(QStringLiteral("INSERT INTO Xs_PriceList (PriceListId, CusCode, WareCode, Quantity, "
-                                        "CapitalUnitTaxPrice, PriceDate) VALUES (?, ?, ?, ?, ?, ?)"),
-                         {id, row.cusCode, row.wareCode, row.quantity.toVariant(), row.capitalTaxPrice.toVariant(),
-                          date});
+            const QString insert = QStringLiteral("INSERT INTO Xs_PriceList (PriceListId, CusCode, WareCode, Quantity, "
+                                                  "CapitalUnitTaxPrice, PriceDate) ");
+            QVariantList args{id};
+            args += values;
+            const QString entered = rangeOf ? enteredCustomerTerm(row.cusCode, *rangeOf, args) : QString();
+            if (entered.isEmpty()) {
+                conn.execute(insert + QStringLiteral("VALUES (?, ?, ?, ?, ?, ?)"), args);
+            } else if (conn.execute(insert + QStringLiteral("SELECT ?, ?, ?, ?, ?, ? WHERE ") + entered, args) == 0) {
+                // The id taken stays a gap, as after any refused save.
+                return PriceRowSave::OutOfRange;
+            }
             row.id = id;
         }
     } catch (const DbError &e) {
@@ -150,9 +194,18 @@ PriceRowSave savePriceListRow(Connection &conn, PriceListRow &row, const QDate &
     return PriceRowSave::Saved;
 }
 
-void deletePriceListRow(Connection &conn, long long id)
+PriceRowDelete deletePriceListRow(Connection &conn, long long id, const std::optional<QString> &rangeOf)
 {
-    conn.execute(QStringLiteral("DELETE FROM Xs_PriceList WHERE PriceListId = ?"), {id});
+    QString sql = QStringLiteral("DELETE FROM Xs_PriceList WHERE PriceListId = ?");
+    QVariantList args{id};
+    if (rangeOf) {
+        const QueryCondition his = operatorCustomerCondition(QStringLiteral("Xs_PriceList.CusCode"), *rangeOf);
+        sql += QStringLiteral(" AND ") + his.sql;
+        args += his.args;
+    }
+    if (conn.execute(sql, args) != 0)
+        return PriceRowDelete::Deleted;
+    return rangeOf && priceRowStands(conn, id) ? PriceRowDelete::OutOfRange : PriceRowDelete::Gone;
 }
 
 void replaceCustomerPrice(Connection &conn, const QString &cusCode, const QString &wareCode, const Decimal &quantity,

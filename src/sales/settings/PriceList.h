@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <QVector>
+#include <optional>
 
 namespace ly {
 
@@ -70,6 +71,10 @@ enum class PriceRowSave {
     Duplicate, // another row has this customer and material
     Vanished,  // the stored row is gone (deleted elsewhere): nothing written
     Unkept,    // a kept customer or material is gone: nothing written
+    // The row's customer, as stored or as written, is not one of the
+    // operator's: nothing written. Told in the customer cell's words, as
+    // the cell tells a customer it does not take.
+    OutOfRange,
 };
 
 // What the price list's cells refuse a customer or a material with that is
@@ -89,8 +94,23 @@ KeptCellRule priceListMaterialRule();
 // confirmed first (Unkept, with the refusal in `unkept`, at its cell). The
 // table's unique key decides a duplicate, whoever was quicker; a refused
 // write leaves the caller's transaction usable.
-PriceRowSave savePriceListRow(Connection &conn, PriceListRow &row, const QDate &date, BillOutcome *unkept = nullptr);
-void deletePriceListRow(Connection &conn, long long id);
+// With `rangeOf` (the operator's code) the row is kept to his customers as
+// every action on a stored document of a customer is
+// (operatorCustomerCondition): the stored row's customer and the one it is
+// written with, each judged in the write's own statement (OutOfRange, one
+// read more to tell it from a row gone); a row naming no customer is no
+// one's and passes.
+PriceRowSave savePriceListRow(Connection &conn, PriceListRow &row, const QDate &date,
+                              const std::optional<QString> &rangeOf, BillOutcome *unkept = nullptr);
+
+enum class PriceRowDelete {
+    Deleted,
+    Gone,       // no such row (deleted elsewhere): nothing to do
+    OutOfRange, // its customer is not one of the operator's: nothing deleted
+};
+// The window's delete of row `id`, kept to the customers of `rangeOf` as
+// the save keeps it, judged in the delete itself.
+PriceRowDelete deletePriceListRow(Connection &conn, long long id, const std::optional<QString> &rangeOf);
 void replaceCustomerPrice(Connection &conn, const QString &cusCode, const QString &wareCode, const Decimal &quantity,
                           const Decimal &capitalTaxPrice, const QDate &date);
 

@@ -173,7 +173,8 @@ void XS_B_PriceList::writeRow(Connection &conn, int row)
     r.capitalTaxPrice = number(u"009");
     r.kept = keptRows(row);
     BillOutcome unkept;
-    switch (savePriceListRow(conn, r, Session::current().ctx.Dat_BusinessDate, &unkept)) {
+    const Session &s = Session::current();
+    switch (savePriceListRow(conn, r, s.ctx.Dat_BusinessDate, s.ctx.Str_OperatorCode, &unkept)) {
     case PriceRowSave::Saved:
         writtenId_ = r.id;
         return;
@@ -183,6 +184,8 @@ void XS_B_PriceList::writeRow(Connection &conn, int row)
         throw RowWriteRefused{QStringLiteral("该记录已经被其他人删除,请刷新当前数据!")};
     case PriceRowSave::Unkept:
         throw keptRowRefusal(unkept);
+    case PriceRowSave::OutOfRange:
+        throw RowWriteRefused{kPriceListCustomerMissing, colOf(u"002")};
     }
 }
 
@@ -194,8 +197,9 @@ void XS_B_PriceList::rowWritten(int row)
 
 void XS_B_PriceList::deleteRow(Connection &conn, int row)
 {
-    if (const long long id = cell(row, u"001").trimmed().toLongLong(); id != 0)
-        deletePriceListRow(conn, id);
+    const long long id = cell(row, u"001").trimmed().toLongLong();
+    if (id != 0 && deletePriceListRow(conn, id, Session::current().ctx.Str_OperatorCode) == PriceRowDelete::OutOfRange)
+        throw RowWriteRefused{kPriceListCustomerMissing, colOf(u"002")};
 }
 
 void registerPriceListWindows(WindowRegistry &registry)

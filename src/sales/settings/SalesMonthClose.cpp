@@ -19,7 +19,36 @@ bool earlierSalesPeriodOpen(Connection &conn, int year, int period)
     return earlierPeriodOpen(conn, kFlag, year, period, startingPeriodKey(conn));
 }
 
+// The headers a sales close marks: deliveries and returns share one table.
+const char *const kMarkedTables[] = {"Xs_ConsignBillMain", "Xs_InvoiceBillMain"};
+
+// The period's deliveries, returns and invoices are marked closed with it
+// (and unmarked by its undo), one statement a table, found by the year and
+// period each is booked in as the close counts them; the doors keyed on the
+// mark (the unaudits, the void, the opening entry) refuse them in their own
+// words. A row changed bumps its version, as any change of its state does.
+void markPeriodDocuments(Connection &conn, int year, int period, bool closed)
+{
+    for (const char *table : kMarkedTables) {
+        if (closed)
+            conn.execute(QStringLiteral("UPDATE %1 SET AccountOpt = ?, RowVer = RowVer + 1 "
+                                        "WHERE kjyear = ? AND period = ? AND AccountOpt = ''")
+                             .arg(QLatin1String(table)),
+                         {salesCloseMark(year, period), year, period});
+        else
+            conn.execute(QStringLiteral("UPDATE %1 SET AccountOpt = '', RowVer = RowVer + 1 "
+                                        "WHERE kjyear = ? AND period = ? AND AccountOpt <> ''")
+                             .arg(QLatin1String(table)),
+                         {year, period});
+    }
+}
+
 } // namespace
+
+QString salesCloseMark(int year, int period)
+{
+    return QStringLiteral("%1-%2").arg(year).arg(period, 2, 10, QLatin1Char('0'));
+}
 
 QVariantList SalesMonthCloseRules::closeArguments(const CalendarRow &row, const LoginContext &ctx) const
 {
@@ -87,12 +116,16 @@ int SalesMonthCloseRules::rowAfterClose(const QVector<CalendarRow> &rows, int cl
 
 RecordSet Xs_SP_Account(Connection &conn, const QVariantList &args)
 {
-    return closePeriod(conn, args, {"Xs_SP_Account", kFlag, &earlierSalesPeriodOpen, &salesDocumentsBlockClose, {}});
+    return closePeriod(conn, args,
+                       {"Xs_SP_Account", kFlag, &earlierSalesPeriodOpen, &salesDocumentsBlockClose,
+                        [](Connection &c, int year, int period) { markPeriodDocuments(c, year, period, true); }});
 }
 
 RecordSet XS_SP_CancelAccount(Connection &conn, const QVariantList &args)
 {
-    return undoPeriod(conn, args, {"XS_SP_CancelAccount", kFlag, {}});
+    return undoPeriod(conn, args, {"XS_SP_CancelAccount", kFlag, [](Connection &c, int year, int period) {
+                                       markPeriodDocuments(c, year, period, false);
+                                   }});
 }
 
 void registerSalesMonthCloseProcedures()

@@ -38,13 +38,18 @@ private:
 // a message or empty.
 QString salesDocumentsBlockClose(Connection &conn, int year, int period);
 
+// The mark a sales close leaves in AccountOpt of the documents of period
+// year/period ("2024-04").
+QString salesCloseMark(int year, int period);
+
 // Xs_SP_Account (year, period, operator name, business date) and
 // XS_SP_CancelAccount (year, period), as the purchase pair: under the
 // calendar's lock every pre-condition stands again (the period open and
 // every earlier one closed, no unaudited delivery or invoice; for the undo
 // the period closed, no later one closed, not before the starting period),
-// then one conditional update moves the flag. Refusals are thrown as
-// MonthCloseRefused.
+// then the period's deliveries, returns and invoices get the mark (the undo
+// takes it back from them) and one conditional update moves the flag, in
+// the caller's transaction. Refusals are thrown as MonthCloseRefused.
 RecordSet Xs_SP_Account(Connection &conn, const QVariantList &args);
 RecordSet XS_SP_CancelAccount(Connection &conn, const QVariantList &args);
 

@@ -40,7 +40,7 @@ QString folded(const QString &code) { return code.trimmed().toCaseFolded(); }
 // The shared guards' vanished text names no document; this one's does.
 BillOutcome namingVanished(BillOutcome o)
 {
-    if (!o && o.message == kWarehouseDocumentVanished)
+    if (!o && o.refusal == BillOutcome::Refusal::Gone)
         o.message = kMaterialIssueVanished;
     return o;
 }
@@ -569,7 +569,7 @@ BillOutcome MaterialIssueStore::editable(long long id)
     // An issue removed since it was loaded is told at 修改, before the
     // operator types a whole issue only for the save to refuse it.
     if (!conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InOutMain WHERE InOutMainID = ?"), {id}).isValid())
-        return BillOutcome::told(kMaterialIssueVanished);
+        return BillOutcome::told(kMaterialIssueVanished).as(BillOutcome::Refusal::Gone);
     return storedWarehouseDocumentFrozen(conn_, id, ctx_.operatorCode);
 }
 

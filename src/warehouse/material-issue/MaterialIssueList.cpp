@@ -63,9 +63,7 @@ ListWindowDesign KF_FrmMateOutList::mateOutListDesign()
 KF_FrmMateOutList::KF_FrmMateOutList(QWidget *parent)
     : WarehouseDocumentList(mateOutListDesign(),
                             sessionStoreRules<MaterialIssueStore>(
-                                {.passOnCheck = {kMaterialIssueVanished},
-                                 .vanished = {kMaterialIssueVanished, kWarehouseDocumentVanished},
-                                 .storeFailed = {kWarehouseDeleteFailed}}),
+                                {.passOnCheck = {kMaterialIssueVanished}}),
                             parent)
 {
 }

@@ -81,7 +81,7 @@ LockedHeader lockHeader(Connection &conn, long long id, const QString &operatorC
 BillOutcome guardHeader(const LockedHeader &h)
 {
     if (!h.found)
-        return BillOutcome::told(kMaterialReceiptVanished);
+        return BillOutcome::told(kMaterialReceiptVanished).as(BillOutcome::Refusal::Gone);
     if (!h.inRange)
         return BillOutcome::refused(kWarehouseOutOfRangeMessage);
     if (h.settlementBill != 0)
@@ -131,7 +131,7 @@ BillOutcome changeAudit(Connection &conn, const WarehouseContext &ctx, long long
         if (n != 1) {
             const LockedHeader h = lockHeader(conn, id, ctx.operatorCode);
             if (!h.found)
-                return BillOutcome::told(kMaterialReceiptVanished);
+                return BillOutcome::told(kMaterialReceiptVanished).as(BillOutcome::Refusal::Gone);
             if (!h.inRange)
                 return BillOutcome::refused(kWarehouseOutOfRangeMessage);
             if (h.settlementBill != 0)
@@ -565,7 +565,7 @@ BillOutcome MaterialReceiptStore::remove(long long id)
             return BillOutcome::done();
         });
     } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, kMaterialReceiptDeleteFailed));
+        return documentFailureOutcome(e, kMaterialReceiptDeleteFailed);
     }
 }
 

@@ -211,9 +211,7 @@ KF_FrmMateInCxjg::KF_FrmMateInCxjg(QWidget *parent)
                          .remove = [](Connection &conn, qint64 id) {
                              return MaterialReceiptStore(conn, sessionWarehouseContext()).remove(id);
                          },
-                         .vanished = {kMaterialReceiptVanished},
                          .goneMessage = kMaterialReceiptVanished,
-                         .storeFailed = {kMaterialReceiptDeleteFailed},
                          .ownWords = {{kMaterialReceiptAuditedOrPosted, kListAudited}},
                          .toldAsInformation = {kMaterialReceiptAuditedOrPosted}},
                         parent)

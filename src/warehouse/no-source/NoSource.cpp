@@ -448,7 +448,7 @@ const QString &storedSystemMadeColumn()
 BillOutcome NoSourceStore::judgeStored(long long id, long long rowVer, const RecordSet &rs)
 {
     if (rs.eof())
-        return BillOutcome::told(kWarehouseDocumentVanished);
+        return BillOutcome::told(kWarehouseDocumentVanished).as(BillOutcome::Refusal::Gone);
     if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
         return o;
     if (kind_.flow == StockFlow::Receipt && receiptInSettlement(conn_, id))
@@ -472,10 +472,9 @@ BillOutcome NoSourceStore::guardLines(long long id)
 }
 
 // The same for a re-save: a line whose batch gave out goods stays as the
-// issues drew on it (guardReceiptResave), `carried` what each new line keeps
-// of it.
+// issues drew on it (guardReceiptResave).
 BillOutcome NoSourceStore::guardResavedLines(long long id, const StoredDocument &stored, const NoSourceDraft &next,
-                                             const QVector<StockLine> &posted, QVector<Decimal> &carried)
+                                             const QVector<StockLine> &posted)
 {
     if (kind_.flow != StockFlow::Receipt)
         return BillOutcome::done();
@@ -483,7 +482,7 @@ BillOutcome NoSourceStore::guardResavedLines(long long id, const StoredDocument 
     for (const NoSourceLine &l : next.lines)
         resave.storedLines.append(l.storedSubId);
     return guardReceiptResave(conn_, id, stored, resave, kNoSourceSettledMessage,
-                              {kind_.fields.warehouse, QStringLiteral("007"), QStringLiteral("数量")}, carried);
+                              {kind_.fields.warehouse, QStringLiteral("007"), QStringLiteral("数量")});
 }
 
 // ---------------------------------------------------------------- save
@@ -516,16 +515,14 @@ long long NoSourceStore::writeHeader(NoSourceDraft &draft, int year, int period)
     return writeRenumberedWarehouseHeader(conn_, kind_.billCode, draft.id, draft.warehouse, header, draft.number);
 }
 
-// The lines with all their columns, many to a statement; a receipt's line
-// keeps what its stored line's batch has given out (`carried`, by index;
-// written only where a line carries some). A line with a value its column
-// cannot hold is written alone first, so that its refusal names it
-// (`lineNo`).
-void NoSourceStore::writeLines(long long id, const NoSourceDraft &draft, bool plan, const QVector<Decimal> &carried,
-                               int &lineNo, const std::optional<QVector<int>> &only)
+// The lines with all their columns, many to a statement (what a receipt
+// line's batch gives out the posting spreads once they are written). A line
+// with a value its column cannot hold is written alone first, so that its
+// refusal names it (`lineNo`).
+void NoSourceStore::writeLines(long long id, const NoSourceDraft &draft, bool plan, int &lineNo,
+                               const std::optional<QVector<int>> &only)
 {
     const bool receipt = kind_.flow == StockFlow::Receipt;
-    const bool carries = carriesBatchIssues(carried);
     const QStringList columns{QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID"), QStringLiteral("MNumber"),
                               QStringLiteral("MArea"),       QStringLiteral("BatchNum"),   QStringLiteral("Price"),
                               kind_.moneyColumn,             kind_.quantityColumn,
@@ -561,11 +558,10 @@ void NoSourceStore::writeLines(long long id, const NoSourceDraft &draft, bool pl
                                   l.pinpai.trimmed(),
                                   l.fengzhuang.trimmed(),
                                   l.baozhuang.trimmed()};
-        rows.append(carries ? values + QVariantList{carried.at(i).toVariant()} : values);
+        rows.append(values);
     }
     writeNumberedRows(numbers, lineNo, [&](int &rowNo) {
-        insertValueRows(conn_, QStringLiteral("Gy_InoutSub"),
-                        carries ? columns + QStringList{QStringLiteral("AddupIssueQuan")} : columns, rows, rowNo);
+        insertValueRows(conn_, QStringLiteral("Gy_InoutSub"), columns, rows, rowNo);
     });
 }
 
@@ -586,10 +582,7 @@ BillOutcome NoSourceStore::save(NoSourceDraft &draft)
     steps.storedColumns = storedSystemMadeColumn();
     steps.judgeStored = [&](const RecordSet &header) { return judgeStored(draft.id, draft.rowVer, header); };
     QVector<StockLine> posted;
-    QVector<Decimal> carried; // what each line keeps of its stored line's batch issues
-    steps.guardLines = [&](long long id, const StoredDocument &s) {
-        return guardResavedLines(id, s, next, posted, carried);
-    };
+    steps.guardLines = [&](long long id, const StoredDocument &s) { return guardResavedLines(id, s, next, posted); };
     steps.stockLines = [&] {
         posted = warehouseStockLines(next.lines, [&](const NoSourceLine &l, int lineNo) {
             return warehouseStockLine(l, lineNo, next.red, 0, l.storedSubId);
@@ -598,7 +591,7 @@ BillOutcome NoSourceStore::save(NoSourceDraft &draft)
     };
     steps.writeHeader = [&] { return writeHeader(next, year, period); };
     steps.writeLines = [&](long long id, int &lineNo, const std::optional<QVector<int>> &only) {
-        writeLines(id, next, plan, carried, lineNo, only);
+        writeLines(id, next, plan, lineNo, only);
     };
     steps.checkLimits = [] { return BillOutcome::done(); };
     steps.quantityCell = QStringLiteral("007");
@@ -658,7 +651,7 @@ BillOutcome NoSourceStore::refusedState(long long id, bool auditing)
                                                     "WHERE InOutMainID = ? AND BillCode = ?"),
                                      {id, kind_.billCode});
     if (rs.eof())
-        return BillOutcome::told(kWarehouseDocumentVanished);
+        return BillOutcome::told(kWarehouseDocumentVanished).as(BillOutcome::Refusal::Gone);
     const bool audited = !rs.trimmed(u"KFChecker").isEmpty();
     if (auditing)
         return BillOutcome::told(kAuditedAlready);

@@ -226,10 +226,10 @@ private:
     BillOutcome judgeStored(long long id, long long rowVer, const RecordSet &header);
     BillOutcome guardLines(long long id);
     BillOutcome guardResavedLines(long long id, const StoredDocument &stored, const NoSourceDraft &next,
-                                  const QVector<StockLine> &posted, QVector<Decimal> &carried);
+                                  const QVector<StockLine> &posted);
     long long writeHeader(NoSourceDraft &draft, int year, int period);
-    void writeLines(long long id, const NoSourceDraft &draft, bool plan, const QVector<Decimal> &carried,
-                    int &lineNo, const std::optional<QVector<int>> &only);
+    void writeLines(long long id, const NoSourceDraft &draft, bool plan, int &lineNo,
+                    const std::optional<QVector<int>> &only);
     BillOutcome refusedState(long long id, bool auditing);
     BillOutcome guardLockedPeriod(long long id, const GuardedBooking &booked);
     BillOutcome changeAudit(long long id, bool auditing, const QString &update, const QVariantList &args,

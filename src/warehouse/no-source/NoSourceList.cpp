@@ -179,9 +179,9 @@ ListDeleteOutcome NoSourceList::deleteRecord(Connection &conn, qint64 id)
     if (o)
         return {};
     // Deleted by someone else meanwhile: its rows leave the list, nothing is said.
-    if (o.message == kWarehouseDocumentVanished)
+    if (o.refusal == BillOutcome::Refusal::Gone)
         return {ListDeleteOutcome::Gone, {}, IconInformation};
-    if (o.message == kWarehouseDeleteFailed)
+    if (o.refusal == BillOutcome::Refusal::Failed)
         return {ListDeleteOutcome::Refused, kind_.listDeleteFailed, IconStop};
     return {ListDeleteOutcome::Refused, o.message, o.icon};
 }

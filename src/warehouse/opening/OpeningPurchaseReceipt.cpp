@@ -45,7 +45,7 @@ BillOutcome failure(const std::exception &e, const QString &otherwise)
 {
     if (const auto *c = dynamic_cast<const ConversionError *>(&e))
         return BillOutcome::refused(c->message());
-    return BillOutcome::refused(documentFailureMessage(e, otherwise));
+    return documentFailureOutcome(e, otherwise);
 }
 
 } // namespace
@@ -298,7 +298,7 @@ BillOutcome judgeOpeningReceiptSave(const OpeningReceiptSaveRows &rows, OpeningR
     if (rows.initDone)
         return BillOutcome::refused(kOpeningEntryClosedMessage);
     if (draft.id != 0 && rows.stored.eof())
-        return BillOutcome::told(kOpeningReceiptVanished);
+        return BillOutcome::told(kOpeningReceiptVanished).as(BillOutcome::Refusal::Gone);
     if (!rows.inRange)
         return BillOutcome::refused(kWarehouseOutOfRangeMessage).atField(3);
     if (draft.id != 0) {
@@ -354,7 +354,7 @@ BillOutcome OpeningPurchaseReceiptStore::writeHeader(OpeningReceiptDraft &draft,
                                      "AND BillCode = ? AND KFChecker = '' AND CheckFlag = 0 AND ChalkitupMan = ''")
                           .arg(sets.join(QStringLiteral(", "))),
                       args) != 1)
-        return BillOutcome::told(kOpeningReceiptVanished);
+        return BillOutcome::told(kOpeningReceiptVanished).as(BillOutcome::Refusal::Gone);
     return BillOutcome::done();
 }
 
@@ -428,7 +428,7 @@ BillOutcome OpeningPurchaseReceiptStore::remove(long long id)
         if (conn_.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ? "
                                          "AND KFChecker = '' AND CheckFlag = 0 AND ChalkitupMan = ''"),
                           {id, kOpeningReceiptBillCode}) != 1)
-            return BillOutcome::told(kOpeningReceiptVanished);
+            return BillOutcome::told(kOpeningReceiptVanished).as(BillOutcome::Refusal::Gone);
         t.commit();
     } catch (const std::exception &e) {
         return failure(e, kWarehouseDeleteFailed);
@@ -455,7 +455,7 @@ BillOutcome OpeningPurchaseReceiptStore::audit(long long id)
                                                  .arg(flag.sql),
                                              flag.args + QVariantList{id, kOpeningReceiptBillCode});
             if (rs.eof())
-                return BillOutcome::told(kOpeningReceiptVanished);
+                return BillOutcome::told(kOpeningReceiptVanished).as(BillOutcome::Refusal::Gone);
             if (rs.toInt(u"InRange") == 0)
                 return BillOutcome::refused(kWarehouseOutOfRangeMessage);
             return BillOutcome::told(kAlreadyAudited);
@@ -478,7 +478,7 @@ BillOutcome OpeningPurchaseReceiptStore::unaudit(long long id)
                                              conn_.dialect().forUpdate(),
                                          range.args + QVariantList{id, kOpeningReceiptBillCode});
         if (rs.eof())
-            return BillOutcome::told(kOpeningReceiptVanished);
+            return BillOutcome::told(kOpeningReceiptVanished).as(BillOutcome::Refusal::Gone);
         if (rs.toInt(u"InRange") == 0)
             return BillOutcome::refused(kWarehouseOutOfRangeMessage);
         if (BillOutcome o = refuseSettled(id); !o)

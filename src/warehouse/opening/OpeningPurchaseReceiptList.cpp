@@ -47,9 +47,7 @@ ListWindowDesign KF_FrmStartStockInList::openingReceiptListDesign()
 
 KF_FrmStartStockInList::KF_FrmStartStockInList(QWidget *parent)
     : WarehouseDocumentList(openingReceiptListDesign(),
-                            sessionStoreRules<OpeningPurchaseReceiptStore>({.vanished = {kOpeningReceiptVanished},
-                                                                            .goneMessage = kOpeningReceiptVanished,
-                                                                            .storeFailed = {kWarehouseDeleteFailed}}),
+                            sessionStoreRules<OpeningPurchaseReceiptStore>({.goneMessage = kOpeningReceiptVanished}),
                             parent)
 {
 }

@@ -244,7 +244,7 @@ BillOutcome OpeningStockStore::judgeStored(const Stored &stored, long long rowVe
 {
     const RecordSet &head = stored.head;
     if (head.eof())
-        return BillOutcome::told(kOpeningStockVanishedMessage);
+        return BillOutcome::told(kOpeningStockVanishedMessage).as(BillOutcome::Refusal::Gone);
     if (!head.trimmed(u"ChalkitupMan").isEmpty())
         return BillOutcome::told(kOpeningStockPostedMessage);
     if (!rowVersionHolds(head.toInt64(u"RowVer"), rowVer))
@@ -494,7 +494,7 @@ BillOutcome OpeningStockStore::remove(long long id)
         const QVariant warehouse =
             conn_.scalar(QStringLiteral("SELECT WhCode FROM Kf_StartMain WHERE StartMainId = ?"), {id});
         if (!warehouse.isValid())
-            return BillOutcome::told(kOpeningStockVanishedMessage);
+            return BillOutcome::told(kOpeningStockVanishedMessage).as(BillOutcome::Refusal::Gone);
         const OpeningRows opening = readOpening(conn_, RecordSet::variantText(warehouse), ctx_.operatorCode);
         Stored stored{RecordSet::variantText(warehouse), {}, false};
         readStored(id, stored);

@@ -90,9 +90,7 @@ ListWindowDesign KF_FrmStartcxjg::listDesign()
 KF_FrmStartcxjg::KF_FrmStartcxjg(QWidget *parent)
     : StoreDeletingList(listDesign(),
                         sessionStoreRules<OpeningStockStore>(
-                            {.vanished = {kOpeningStockVanishedMessage},
-                             .storeFailed = {kOpeningStockDeleteFailed},
-                             .ownWords = {{kOpeningStockPostedMessage, kListPostedMessage}}}),
+                            {.ownWords = {{kOpeningStockPostedMessage, kListPostedMessage}}}),
                         parent)
 {
 }

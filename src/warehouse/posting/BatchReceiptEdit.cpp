@@ -19,19 +19,13 @@ bool sameCode(const QString &a, const QString &b)
 
 } // namespace
 
-bool carriesBatchIssues(const QVector<Decimal> &carried)
-{
-    return std::any_of(carried.begin(), carried.end(), [](const Decimal &d) { return !d.isZero(); });
-}
-
 QString batchIssuedLineRemoved(long long storedLine)
 {
     return QStringLiteral("该单据第 %1 行分录的批次已有出库,不能删除!").arg(storedLine);
 }
 
 BillOutcome guardReceiptResave(Connection &conn, long long id, const StoredDocument &stored,
-                               const ReceiptResave &draft, const QString &settled, const ReceiptResaveCells &cells,
-                               QVector<Decimal> &carried)
+                               const ReceiptResave &draft, const QString &settled, const ReceiptResaveCells &cells)
 {
     // A save that rewrites only some lines in place (stored.only) locks and
     // judges those, the others staying as they are: of them only whether
@@ -56,7 +50,6 @@ BillOutcome guardReceiptResave(Connection &conn, long long id, const StoredDocum
         if (const Decimal out = rs.dec(u"AddupIssueQuan"); !out.isZero())
             issued.emplace(rs.toInt64(u"InOutSubID"), out);
     }
-    carried = QVector<Decimal>(draft.lines.size());
     if (issued.empty())
         return BillOutcome::done();
     if (!sameCode(stored.warehouse, draft.warehouse))
@@ -86,7 +79,6 @@ BillOutcome guardReceiptResave(Connection &conn, long long id, const StoredDocum
             return refuse(kBatchIssuedLineChanged, QStringLiteral("006"));
         if (l.quantity < out->second)
             return refuse(cells.quantityCaption + kBatchIssuedBelowIssued + out->second.toString(), cells.quantity);
-        carried[i] = out->second;
     }
     for (const auto &[sub, out] : issued)
         if (shown.count(sub) == 0)

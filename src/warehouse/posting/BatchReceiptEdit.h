@@ -43,16 +43,10 @@ struct ReceiptResaveCells {
 // batch has given out goods shown by a line of the draft (the first that
 // shows it) that keeps the document's warehouse and the line's area,
 // material and batch, with a quantity no lower than what was given out.
-// On success `carried` holds, by line index, what each line's stored line
-// gave out (0 for the others), which its write keeps. One statement. Of a
-// save that rewrites only some lines in place (StoredDocument::only), only
-// those are locked and judged.
+// One statement. Of a save that rewrites only some lines in place
+// (StoredDocument::only), only those are locked and judged. The lines are
+// written again with nothing given out: the posting spreads their batches.
 BillOutcome guardReceiptResave(Connection &conn, long long id, const StoredDocument &stored,
-                               const ReceiptResave &draft, const QString &settled, const ReceiptResaveCells &cells,
-                               QVector<Decimal> &carried);
-// Whether any line carries what its batch gave out (`carried` as
-// guardReceiptResave left it; empty for a new receipt): only then do the
-// lines' writes name the column, one entry a line.
-bool carriesBatchIssues(const QVector<Decimal> &carried);
+                               const ReceiptResave &draft, const QString &settled, const ReceiptResaveCells &cells);
 
 } // namespace ly

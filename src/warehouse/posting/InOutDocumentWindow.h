@@ -214,19 +214,11 @@ protected:
         ShownStockLines shown;
         shown.line = row - WglrGrid->FixedRows() + 1;
         shown.linesOf = [this, row](const QString &material) {
-            const QStringView wanted = QStringView(material).trimmed();
-            const int col = entry->colOf(u"001");
             const bool red = isRed();
-            QVector<StockLine> lines;
-            for (int n = 1, count = entry->lineCount(); n <= count; ++n) {
-                const int r = entry->rowOfLine(n);
-                if (r != row && (col < 0 || QStringView(WglrGrid->TextMatrix(r, col)).trimmed().compare(
-                                                wanted, Qt::CaseInsensitive) != 0))
-                    continue;
+            return shownLinesOfMaterial(*entry, row, material, [&](int line, int r) {
                 const Line l = lineAtRow(r);
-                lines.append(warehouseStockLine(l, n, red, 0, l.storedSubId));
-            }
-            return lines;
+                return warehouseStockLine(l, line, red, 0, l.storedSubId);
+            });
         };
         return shown;
     }

@@ -464,51 +464,27 @@ void StockPosting::changeStock(const QString &warehouse, const StockLine &l, con
         materialChanges_[folded(l.material)] += c;
 }
 
-void StockPosting::reverse(long long documentId, const StoredDocument &stored, Write write)
+void StockPosting::reverse(long long documentId, const StoredDocument &stored, Write write, Register reg)
 {
     know(stored.warehouse, stored.lines);
     if (write != Write::WithPost)
         netting_ = true;
-    // A red batch line saved before red lines drew on their batch was
-    // registered as a source instead: it is taken back as it was posted.
-    QSet<int> registeredRed;
-    const bool registers = rule_.flow == StockFlow::Receipt && documentId != 0;
-    if (registers &&
-        std::any_of(stored.lines.begin(), stored.lines.end(), [this](const StockLine &l) { return drawsOnBatch(l); })) {
-        const RecordSet rs = conn_.query(QStringLiteral("SELECT SubTableNum FROM KF_Batch WHERE FatherTableNum = ? "
-                                                        "AND isqc = 1"),
-                                         {documentId});
-        for (int r = 0; r < rs.recordCount(); ++r)
-            registeredRed.insert(int(rs.toInt64(r, 0)));
-    }
     // A receipt's own register rows only: an opening stock document may
     // carry the same number (isqc 0).
-    if (registers && !judgeOnly_)
+    if (rule_.flow == StockFlow::Receipt && reg == Register::New && !judgeOnly_)
         conn_.execute(QStringLiteral("DELETE FROM KF_Batch WHERE FatherTableNum = ? AND isqc = 1"), {documentId});
-    // What the issue's red batch lines left unassigned when they gave back:
-    // their reversal draws on the batch only what they gave.
-    std::map<int, Decimal> left;
-    if (rule_.flow == StockFlow::Issue && documentId != 0 &&
-        std::any_of(stored.lines.begin(), stored.lines.end(),
-                    [](const StockLine &l) { return !l.batch.trimmed().isEmpty() && l.quantity.sign() < 0; })) {
-        const RecordSet rs = conn_.query(QStringLiteral("SELECT InOutSubID, LeftQuan FROM KF_BatchLeft WHERE InOutMainID = ?"),
-                                         {documentId});
-        for (int r = 0; r < rs.recordCount(); ++r)
-            left[int(rs.toInt64(r, 0))] = rs.dec(r, 1);
-        if (!left.empty() && !judgeOnly_)
-            conn_.execute(QStringLiteral("DELETE FROM KF_BatchLeft WHERE InOutMainID = ?"), {documentId});
-    }
     for (const StockLine &l : stored.lines) {
         if (rule_.flow == StockFlow::Issue) {
             changeStock(stored.warehouse, l, l.quantity, true);
-            const auto unassigned = left.find(l.lineNo);
-            moveBatch(stored.warehouse, l, -l.quantity - (unassigned == left.end() ? Decimal() : unassigned->second),
-                      true);
+            moveBatch(stored.warehouse, l, -l.quantity, true);
         } else {
             changeStock(stored.warehouse, l, -l.quantity, true);
-            // A red line gives back to the batch what it took.
-            if (drawsOnBatch(l) && !registeredRed.contains(l.lineNo))
+            // A red line gives back to the batch what it took; a blue one
+            // is no source of it any more.
+            if (drawsOnBatch(l))
                 moveBatch(stored.warehouse, l, l.quantity, true);
+            else if (!l.batch.trimmed().isEmpty())
+                dropSource(stored.warehouse, documentId, l);
         }
         if (countsSource() && stored.sourceId != 0)
             sourceMoves_.append(SourceMove{stored.sourceId, l, -1});
@@ -547,36 +523,28 @@ std::vector<StockPosting::Found> StockPosting::netShortfalls(bool batches)
         }
         return found;
     }
-    for (const auto &[key, d] : batchDraws_) {
+    for (const auto &[key, b] : book().batches) {
         // A give-back is never short: what no source line takes back stays
         // unassigned.
-        const Decimal net = d.net.rounded(kQuantityScale);
-        if (net.sign() <= 0)
+        if ((b.net.rounded(kQuantityScale).sign() <= 0 && !b.sourcesChanged) || spreadsWhole(b))
             continue;
-        // What the batch's source lines have left to give out.
-        Decimal room;
-        if (const auto list = batchSources_.constFind(key); list != batchSources_.constEnd())
-            for (const SourceKey &k : *list) {
-                const SourceLine &s = sourceLines_.at(k);
-                if (const Decimal r = s.in - s.out; r.sign() > 0)
-                    room += r;
-            }
-        if (room >= net)
-            continue;
-        add(d.line.material, room, linesMoving(d.byLine, 1), key);
+        // Told with what the batch held to give before the write: its stock.
+        add(b.line.material, b.held, linesMoving(b.byLine, 1), key);
     }
     return found;
 }
 
-// Every place the write lowers below zero where that is not allowed, then
-// every batch whose source lines cannot take what it draws: the one told is
-// the one of the first line (a place no line names last, by key), so that
-// the same save is always refused the same way. A judgement only keeps
-// them all.
-void StockPosting::judgeNet()
+// Every place the write lowers below zero where that is not allowed (a
+// netted write's: another's places were judged change by change), then
+// every batch that has less to give than it draws: the one told is the one
+// of the first line (a place no line names last, by key), so that the same
+// save is always refused the same way. A judgement only keeps them all.
+void StockPosting::judge(bool places)
 {
     const auto before = [](int a, int b) { return a != 0 && (b == 0 || a < b); };
     for (const bool batches : {false, true}) {
+        if (!batches && !places)
+            continue;
         std::vector<Found> found = netShortfalls(batches);
         if (judgeOnly_) {
             for (Found &f : found)
@@ -596,11 +564,9 @@ void StockPosting::post(long long documentId, const QString &warehouse, long lon
                         const QVector<StockLine> &lines, Register reg)
 {
     const QString wh = warehouse.trimmed();
-    postingDocument_ = documentId;
     know(wh, lines);
-    if (judgesNet())
-        for (const StockLine &l : lines)
-            newLines_[l.lineNo] = lineOf(l, false);
+    for (const StockLine &l : lines)
+        newLines_[l.lineNo] = lineOf(l, false);
     for (const StockLine &l : lines) {
         if (rule_.flow == StockFlow::Issue) {
             changeStock(wh, l, -l.quantity, false);
@@ -609,10 +575,13 @@ void StockPosting::post(long long documentId, const QString &warehouse, long lon
             changeStock(wh, l, l.quantity, false);
             // A red line takes its batch out of the batch's sources as an
             // issue does and is no source of it itself.
-            if (drawsOnBatch(l))
+            if (drawsOnBatch(l)) {
                 moveBatch(wh, l, -l.quantity, false);
-            else if (!l.batch.isEmpty() && reg == Register::New)
-                registered_ << documentId << l.lineNo << wh << l.material << l.batch;
+            } else if (!l.batch.trimmed().isEmpty()) {
+                addSource(wh, documentId, l);
+                if (reg == Register::New)
+                    registered_ << documentId << l.lineNo << wh << l.material << l.batch;
+            }
         }
         if (countsSource() && sourceId != 0)
             sourceMoves_.append(SourceMove{sourceId, l, +1});
@@ -657,21 +626,22 @@ std::vector<StockShortfall> StockPosting::judgeSave(Connection &conn, StockFlow 
 // What the document changed, one relative update per table.
 void StockPosting::write()
 {
-    if (judgesNet())
-        judgeNet();
-    // The batches a netted write draws on, each moved once (judged above).
-    for (const auto &[key, d] : batchDraws_)
-        if (!d.net.rounded(kQuantityScale).isZero())
-            keepLeftOfDraw(d, spreadOverBatch(key, d.net));
-    batchDraws_.clear();
+    judge(judgesNet());
+    // Each batch the write moves spread once, on what its documents draw on
+    // it now (judged above).
+    for (auto &[key, b] : book().batches)
+        if (b.sourcesChanged || !b.net.rounded(kQuantityScale).isZero())
+            spreadBatch(b);
     for (const QString &key : touched_)
         if (const auto it = places().find(key); it != places().end())
             it->byLine.clear();
     touched_.clear();
     netting_ = false;
     newLines_.clear();
-    if (judgeOnly_)
+    if (judgeOnly_) {
+        unassigned_.clear();
         return;
+    }
     // A posting whose places another keeps leaves their changes to that
     // one's write (keepPlacesIn).
     if (!placesIn_) {
@@ -726,7 +696,7 @@ void StockPosting::write()
     materialChanges_.clear();
 
     QVector<KeyedDelta> receiptLines, openingLines;
-    for (auto &[k, s] : sourceLines_)
+    for (auto &[k, s] : book().sources)
         if (!s.change.isZero()) {
             (std::get<0>(k) == 1 ? receiptLines : openingLines)
                 .append({{std::get<1>(k), std::get<2>(k)}, {s.change}});
@@ -742,10 +712,15 @@ void StockPosting::write()
                                           "VALUES "),
                     QStringLiteral("(?, ?, ?, ?, ?)"), 5, registered_);
     registered_.clear();
-    if (!left_.isEmpty())
-        executeRows(conn_, QStringLiteral("INSERT INTO KF_BatchLeft (InOutMainID, InOutSubID, LeftQuan) VALUES "),
-                    QStringLiteral("(?, ?, ?)"), 3, left_);
-    left_.clear();
+    // What the batches hold beyond their sources, moved relatively: a
+    // batch without a row gets one.
+    if (!unassigned_.isEmpty())
+        executeRows(conn_, QStringLiteral("INSERT INTO KF_BatchUnassigned (WhCode, MNumber, BatchNum, LeftQuan) VALUES "),
+                    {}, QStringLiteral("(?, ?, ?, ?)"), 4, unassigned_,
+                    QStringLiteral(" ON CONFLICT (WhCode, MNumber, BatchNum) DO UPDATE SET LeftQuan = ") +
+                        conn_.dialect().round(QStringLiteral("KF_BatchUnassigned.LeftQuan + excluded.LeftQuan"),
+                                              kQuantityScale));
+    unassigned_.clear();
 
     if (!sourceMoves_.isEmpty())
         rule_.sourceCounter(conn_, sourceMoves_);

@@ -24,8 +24,7 @@ class Connection;
 // The stock change a warehouse document cannot make: it would take the stock
 // on hand of one warehouse, area, material and batch below zero (and the
 // account set does not allow negative stock, or the place is a batch), or a
-// batch has no source lines left to give out the quantity (a give-back is
-// never short: what its source lines do not take back stays unassigned).
+// batch has less than the quantity to give (a give-back is never short).
 class StockShortage : public std::runtime_error {
 public:
     StockShortage(const QString &material, const Decimal &available, int line = 0);
@@ -130,8 +129,9 @@ struct StoredDocument {
 };
 
 // A place (or a batch) a save would leave short: what it held before the
-// save (a batch: what its source lines still had to give out) and the
-// save's lines that lower it, by lineNo in order.
+// save (a batch: what it had to give, its sources' room and what it held
+// beyond them, which is what its stock shows) and the save's lines that
+// lower it, by lineNo in order.
 struct StockShortfall {
     QString material;
     Decimal available;
@@ -143,9 +143,12 @@ struct StockShortfall {
 // a batch's source lines are read under lock once, the document's changes
 // worked out line by line in memory, as KF_SP_ChangeQuan would make them one
 // at a time (a line the stock does not cover refused before anything is
-// written), and then written by one relative update per table; issues spread
-// batch lines over the batch's source lines, receipts register their batch
-// lines in KF_Batch.
+// written), and then written by one relative update per table. Receipts
+// register their blue batch lines in KF_Batch as the sources of their
+// batches; what the batches' lines draw (issues and red receipt lines, less
+// what red issues give back) is spread over the sources once a write is
+// done, as one function of the documents on file whatever order they came
+// in (spreadBatch).
 class StockPosting {
 public:
     StockPosting(Connection &conn, PostingRule rule);
@@ -185,6 +188,12 @@ public:
     // changes are written by `writer`'s next write with its own, in one
     // update. Called before either takes a place.
     void keepPlacesIn(StockPosting &writer);
+    // For two postings of one document whose batches may be the same (a
+    // transfer's sides, an edit of which may swap its warehouses): this
+    // posting's batches are kept in `writer`'s, each spread by the write
+    // that moves it on what the other's earlier write left. Called before
+    // either takes a batch; `writer` locks them all.
+    void keepBatchesIn(StockPosting &writer) { batchesIn_ = &writer; }
     // Takes every stock row of `warehouse` under lock in the same key order,
     // in one statement: a count of (nearly) the whole warehouse, which reads
     // them all. lockPlaces then only makes the places still missing.
@@ -194,10 +203,12 @@ public:
     // of different warehouses with the same materials in opposite line orders
     // queue there instead of deadlocking on the totals.
     void lockMaterials(const QVector<StockLine> &lines);
-    // The batch lines that draw on their batch (an issue's, a receipt's red
-    // ones): the source lines of their batches in `warehouse` read under
-    // lock (receipt lines, then opening stock lines, each in key order),
-    // after the materials.
+    // The batch lines of `lines` (an issue's, which draw on their batch; a
+    // receipt's, whose blue lines are its sources and red ones draw on it):
+    // the source lines of their batches in `warehouse` read under lock
+    // (receipt lines, then opening stock lines, each in key order), then
+    // what each batch holds beyond them (KF_BatchUnassigned, in key order),
+    // after the materials. A warehouse's before another's, in code order.
     void lockBatchSources(const QString &warehouse, const QVector<StockLine> &lines);
     // What a place locked by lockPlaces holds now, this posting's changes
     // included; none when its place is not held.
@@ -226,18 +237,21 @@ public:
     static std::vector<StockShortfall> judgeSave(Connection &conn, StockFlow flow, long long storedId,
                                                  const QString &warehouse, const QVector<StockLine> &lines,
                                                  const QString &material);
-    // Undoes the postings of the stored lines (from `stored`, never the
-    // screen): stock, NowStorage, batch register or batch sources, source
-    // counter; written at once, or together with the next post(). Document
-    // id 0 names lines that stay, changed in place: their register rows are
-    // kept.
-    void reverse(long long documentId, const StoredDocument &stored, Write write = Write::Now);
-    // Whether a receipt's batch lines are registered in KF_Batch by post():
-    // Kept for lines changed in place, whose rows (the same place, material
-    // and batch) stand already.
+    // Whether a receipt's batch lines are registered in KF_Batch by post(),
+    // and their rows taken out of it by reverse(): Kept for lines changed in
+    // place, whose rows (the same place, material and batch) stand.
     enum class Register { New, Kept };
-    // Posts lines already written to Gy_InoutSub, and writes them with
-    // whatever a reversal left to write.
+    // Undoes the postings of the stored lines of document `documentId` (from
+    // `stored`, never the screen): stock, NowStorage, batch register and
+    // batches, source counter; written at once, or together with the next
+    // post(). A receipt's batch lines leave their batches' sources: the
+    // lines are deleted or written again, with nothing given out yet, by the
+    // caller before the write.
+    void reverse(long long documentId, const StoredDocument &stored, Write write = Write::Now,
+                 Register reg = Register::New);
+    // Posts lines already written to Gy_InoutSub (a receipt's batch lines
+    // with nothing given out: the posting spreads its batches), and writes
+    // them with whatever a reversal left to write.
     void post(long long documentId, const QString &warehouse, long long sourceId, const QVector<StockLine> &lines,
               Register reg = Register::New);
 
@@ -251,15 +265,6 @@ private:
         // reversal and the new line that shows it under one key).
         std::map<long long, Decimal> byLine{};
     };
-    // In a netted write: what the document draws on a batch's source lines
-    // (positive; negative gives back), in all and by line, moved once on
-    // what it comes to.
-    struct BatchDraw {
-        QString warehouse;
-        StockLine line; // its material and batch
-        Decimal net;
-        std::map<long long, Decimal> byLine{};
-    };
     // A shortfall as the write finds it, with the line it is told at (the
     // last line lowering it; 0 for none) and the place's key, which order
     // the refusals.
@@ -268,15 +273,31 @@ private:
         int line = 0;
         QString key;
     };
-    // A batch's source line: what it brought in, what has gone out of it,
-    // and what the document moves.
+    // A batch's source line: what it brought in, what it has given out as
+    // its row holds it now, and what the write moves that by.
     struct SourceLine {
         Decimal in, out, change;
     };
     using SourceKey = std::tuple<int, long long, long long>; // 0 opening / 1 receipt, header, line
+    // A batch the document touches: its source lines in issue order (oldest
+    // first: opening stock, then receipts by document and line) as the
+    // document leaves them, what it holds beyond them as stored
+    // (KF_BatchUnassigned), what the documents on file had drawn on it
+    // before this write (`drawn`: the source lines' out less the
+    // unassigned), what it held to give then (`held`), and what this write
+    // draws on it (positive; negative gives back), in all and by line.
+    struct Batch {
+        QString warehouse;
+        StockLine line; // its material and batch
+        std::vector<SourceKey> sources;
+        Decimal unassigned, drawn, held, net;
+        std::map<long long, Decimal> byLine{};
+        bool sourcesChanged = false;
+    };
 
-    // Whether the line moves its batch's source lines: every batch line of an
-    // issue, a red (negative) batch line of a receipt.
+    // Whether the line draws on its batch: every batch line of an issue, a
+    // red (negative) batch line of a receipt; a receipt's blue batch line is
+    // a source of its batch.
     bool drawsOnBatch(const StockLine &l) const;
     // readStored with `condition` (" AND ...", its values `args`) on the
     // lines read; none: no line read.
@@ -295,15 +316,26 @@ private:
     static long long lineOf(const StockLine &l, bool stored);
     void changeStock(const QString &warehouse, const StockLine &l, const Decimal &change, bool stored);
     void moveBatch(const QString &warehouse, const StockLine &l, const Decimal &issued, bool stored);
-    // Spreads `issued` over the batch's source lines (see moveBatch); what
-    // none of them could take.
-    Decimal spreadOverBatch(const QString &batchKey, const Decimal &issued);
+    // A receipt's blue batch line of document `documentId` leaving its
+    // batch's sources (its reversal) or joining them (its posting).
+    void dropSource(const QString &warehouse, long long documentId, const StockLine &l);
+    void addSource(const QString &warehouse, long long documentId, const StockLine &l);
+    Batch &batchOf(const QString &warehouse, const StockLine &l);
+    // What the batches `reading` (of `wanted`) hold beyond their sources.
+    void readUnassigned(const QString &warehouse, const QVector<StockLine> &wanted, const QSet<QString> &reading);
+    // What a batch gives out once the write is done: the part of what its
+    // documents draw above zero spread over its source lines oldest first,
+    // the part below left unassigned; none when its sources cannot give it
+    // all (then the batch is short).
+    bool spreadsWhole(const Batch &b) const;
+    void spreadBatch(Batch &b);
     bool negativeAllowed();
     bool judgesNet() const { return rule_.checksNetStock || netting_; }
-    // Every place this write changed, then every batch it draws on, that
-    // it leaves short where that is not allowed.
+    // Every place this write changed, then every batch it moves, that it
+    // leaves short where that is not allowed.
     std::vector<Found> netShortfalls(bool batches);
-    void judgeNet();
+    // The places (a netted write's) and then the batches judged.
+    void judge(bool places);
     // The new lines whose change there (their key's, byLine) goes the way
     // of `sign`: a netted place's or batch's lowering lines, in order.
     std::vector<int> linesMoving(const std::map<long long, Decimal> &byLine, int sign) const;
@@ -318,29 +350,26 @@ private:
     StockPosting *placesIn_ = nullptr; // keepPlacesIn
     QHash<QString, QString> materials_; // folded code -> as stored ('' for none)
     std::map<QString, Decimal> materialChanges_;
-    QSet<QString> batchesRead_;
-    QHash<QString, std::vector<SourceKey>> batchSources_; // in issue order
-    std::map<SourceKey, SourceLine> sourceLines_;
+    // The batches the document touches, by batch key (each read once), and
+    // their source lines: this posting's own, or those of the posting it
+    // keeps them in (keepBatchesIn).
+    struct Batches {
+        std::map<QString, Batch> batches;
+        std::map<SourceKey, SourceLine> sources;
+    };
+    Batches batches_;
+    StockPosting *batchesIn_ = nullptr;
+    Batches &book() { return batchesIn_ ? batchesIn_->batches_ : batches_; }
+    const Batches &book() const { return batchesIn_ ? batchesIn_->batches_ : batches_; }
     QVariantList registered_; // KF_Batch rows to insert
-    // The document the next post() posts, and what its new lines gave back
-    // beyond what their batches' source lines took (KF_BatchLeft rows to
-    // insert: document, line, quantity).
-    long long postingDocument_ = 0;
-    QVariantList left_;
-    // A new line's give-back of `rest` that no source line took.
-    void keepLeft(int lineNo, const Decimal &rest);
-    // Of a netted write's give-back on a batch, what no source line took
-    // (`rest`), kept on the new lines that give back there, the last first.
-    void keepLeftOfDraw(const BatchDraw &d, Decimal rest);
+    QVariantList unassigned_; // KF_BatchUnassigned changes: warehouse, material, batch, change
     QVector<SourceMove> sourceMoves_;
     std::optional<bool> negativeAllowed_;
-    // A netted write under way (Write::Netted), with the new lines: number
-    // -> key (lineOf), the places it changed (their keys) and what it draws
-    // on batches.
+    // A netted write under way (Write::Netted), with the places it changed
+    // (their keys); the new lines of the write: number -> key (lineOf).
     bool netting_ = false;
     std::map<int, long long> newLines_;
     std::set<QString> touched_;
-    std::map<QString, BatchDraw> batchDraws_;
     // judgeSave's posting: reads without locks, writes nothing, and keeps
     // what its write would refuse.
     bool judgeOnly_ = false;

@@ -1,5 +1,6 @@
-// The batch side of StockPosting: which batch lines draw on their sources,
-// the sources' lock and read, and each line's issue or give-back over them.
+// The batch side of StockPosting: which batch lines draw on their batch and
+// which are its sources, the sources' and the unassigned rest's lock and
+// read, and what the batch gives out once a write is done.
 #include "warehouse/posting/StockPosting.h"
 
 #include "db/BulkRows.h"
@@ -24,10 +25,12 @@ void StockPosting::lockBatchSources(const QString &warehouse, const QVector<Stoc
 {
     const QString wh = warehouse.trimmed();
     QVector<StockLine> wanted;
+    QSet<QString> reading;
     for (const StockLine &l : lines)
-        if (drawsOnBatch(l))
-            if (const QString k = keyOf({wh, l.material, l.batch}); !batchesRead_.contains(k)) {
-                batchesRead_.insert(k);
+        if (!l.batch.trimmed().isEmpty())
+            if (const QString k = keyOf({wh, l.material, l.batch}); !book().batches.count(k)) {
+                book().batches.emplace(k, Batch{wh, l, {}, {}, {}, {}, {}, {}, false});
+                reading.insert(k);
                 wanted.append(l);
             }
     if (wanted.isEmpty())
@@ -67,13 +70,13 @@ void StockPosting::lockBatchSources(const QString &warehouse, const QVector<Stoc
         const int o = kindColumn < 0 ? 0 : 1;
         for (int r = 0; r < rs.recordCount(); ++r) {
             const QString batch = keyOf({rs.text(r, o), rs.text(r, o + 1), rs.text(r, o + 2)});
-            if (!batchesRead_.contains(batch))
+            if (!reading.contains(batch))
                 continue; // another batch of the same codes
             const SourceKey source{kindColumn < 0 ? kind : int(rs.toInt64(r, kindColumn)), rs.toInt64(r, o + 3),
                                    rs.toInt64(r, o + 4)};
-            sourceLines_.emplace(source, SourceLine{rs.dec(r, o + 5), rs.dec(r, o + 6), {}});
+            book().sources.emplace(source, SourceLine{rs.dec(r, o + 5), rs.dec(r, o + 6), {}});
             // A line registered twice is one source.
-            std::vector<SourceKey> &list = batchSources_[batch];
+            std::vector<SourceKey> &list = book().batches.at(batch).sources;
             if (std::find(list.begin(), list.end(), source) == list.end())
                 list.push_back(source);
         }
@@ -103,81 +106,126 @@ void StockPosting::lockBatchSources(const QString &warehouse, const QVector<Stoc
                          [&](RecordSet &rs) { keep(rs, -1, k.kind); });
     }
     // Issued from oldest first: opening stock, then receipts by document.
-    for (std::vector<SourceKey> &list : batchSources_)
-        std::sort(list.begin(), list.end());
+    for (const QString &k : reading)
+        std::sort(book().batches.at(k).sources.begin(), book().batches.at(k).sources.end());
+    // Then what the batches hold beyond their sources, in a statement of its
+    // own: read after the sources' locks were granted, it sees what the
+    // document that held them wrote.
+    readUnassigned(wh, wanted, reading);
+    for (const QString &k : reading) {
+        Batch &b = book().batches.at(k);
+        Decimal out, room;
+        for (const SourceKey &source : b.sources) {
+            const SourceLine &s = book().sources.at(source);
+            out += s.out;
+            room += std::max(s.in, Decimal());
+        }
+        b.drawn = out - b.unassigned;
+        b.held = room - b.drawn;
+    }
 }
 
-// An issue (positive) or a give-back (negative) of a batch line over the
-// batch's source lines: issued from the oldest line with room first, given
-// back to the newest that has issued first. An issue none of them can take
-// fails the action; what a give-back brings beyond what they gave out (goods
-// returned into another area, or more than went out) is left unassigned, as
-// the stock takes it all. A netted write moves each batch once, on what the
-// document draws on it in all, so that a red line's reversal is no draw
-// before its own line gives it back.
+void StockPosting::readUnassigned(const QString &warehouse, const QVector<StockLine> &wanted,
+                                  const QSet<QString> &reading)
+{
+    const QVariantList batches = distinct(wanted, &StockLine::batch), materials = distinct(wanted, &StockLine::material);
+    queryByCodes(conn_,
+                 QStringLiteral("SELECT u.WhCode, u.MNumber, u.BatchNum, u.LeftQuan FROM %codes_from KF_BatchUnassigned u "
+                                "WHERE u.MNumber %codes_match AND u.WhCode = ? AND u.BatchNum IN %1")
+                         .arg(Dialect::inList(int(batches.size()))) +
+                     (conn_.dialect().isPostgres() && !judgeOnly_
+                          ? QStringLiteral(" ORDER BY u.MNumber, u.BatchNum FOR UPDATE OF u")
+                          : QString()),
+                 materials, QVariantList{warehouse} + batches, [&](RecordSet &rs) {
+                     for (int r = 0; r < rs.recordCount(); ++r)
+                         if (const QString k = keyOf({rs.text(r, 0), rs.text(r, 1), rs.text(r, 2)});
+                             reading.contains(k))
+                             book().batches.at(k).unassigned = rs.dec(r, 3);
+                 });
+}
+
+StockPosting::Batch &StockPosting::batchOf(const QString &warehouse, const StockLine &l)
+{
+    const auto found = book().batches.find(keyOf({warehouse, l.material, l.batch}));
+    if (found == book().batches.end())
+        throw DbError(DbError::Other, QStringLiteral("batch not locked: ") + l.material + u'/' + l.batch);
+    return found->second;
+}
+
+// What a batch line draws (positive) or gives back (negative): added to what
+// the write draws on the batch, which it spreads once, on what it comes to,
+// so that a red line's reversal is no draw before its own line gives it
+// back.
 void StockPosting::moveBatch(const QString &warehouse, const StockLine &l, const Decimal &issued, bool stored)
 {
     if (l.batch.trimmed().isEmpty() || issued.isZero())
         return;
-    const QString key = keyOf({warehouse, l.material, l.batch});
-    if (judgesNet()) {
-        BatchDraw &d = batchDraws_.try_emplace(key, BatchDraw{warehouse.trimmed(), l, Decimal(), {}}).first->second;
-        d.net += issued;
-        d.byLine[lineOf(l, stored)] += issued;
+    Batch &b = batchOf(warehouse, l);
+    b.net += issued;
+    b.byLine[lineOf(l, stored)] += issued;
+}
+
+void StockPosting::dropSource(const QString &warehouse, long long documentId, const StockLine &l)
+{
+    Batch &b = batchOf(warehouse, l);
+    const SourceKey key{1, documentId, l.lineNo};
+    const auto at = std::find(b.sources.begin(), b.sources.end(), key);
+    if (at == b.sources.end())
         return;
-    }
-    const Decimal rest = spreadOverBatch(key, issued);
-    if (issued.sign() > 0 && !rest.isZero())
-        throw StockShortage(l.material, issued.abs() - rest, stored ? 0 : l.lineNo);
-    if (!stored)
-        keepLeft(l.lineNo, rest);
+    b.sources.erase(at);
+    book().sources.erase(key);
+    b.sourcesChanged = true;
 }
 
-void StockPosting::keepLeft(int lineNo, const Decimal &rest)
+void StockPosting::addSource(const QString &warehouse, long long documentId, const StockLine &l)
 {
-    const Decimal r = rest.rounded(kQuantityScale);
-    if (r.sign() > 0 && postingDocument_ != 0)
-        left_ << postingDocument_ << lineNo << r.toVariant();
+    Batch &b = batchOf(warehouse, l);
+    const SourceKey key{1, documentId, l.lineNo};
+    book().sources[key] = SourceLine{l.quantity, Decimal(), Decimal()};
+    if (const auto at = std::lower_bound(b.sources.begin(), b.sources.end(), key); at == b.sources.end() || *at != key)
+        b.sources.insert(at, key);
+    b.sourcesChanged = true;
 }
 
-void StockPosting::keepLeftOfDraw(const BatchDraw &d, Decimal rest)
+bool StockPosting::spreadsWhole(const Batch &b) const
 {
-    for (auto it = newLines_.rbegin(); it != newLines_.rend() && rest.sign() > 0; ++it) {
-        const auto given = d.byLine.find(it->second);
-        if (given == d.byLine.end() || given->second.sign() >= 0)
-            continue;
-        const Decimal part = std::min(rest, given->second.abs());
-        keepLeft(it->first, part);
-        rest -= part;
-    }
+    Decimal room;
+    for (const SourceKey &k : b.sources)
+        room += std::max(book().sources.at(k).in, Decimal());
+    // A set whose batch gave out more than its sources hold (an earlier
+    // rule's) is short only where the write takes it further.
+    const Decimal beyond = (b.drawn + b.net - room).rounded(kQuantityScale);
+    return beyond.sign() <= 0 || beyond <= (-b.held).rounded(kQuantityScale);
 }
 
-Decimal StockPosting::spreadOverBatch(const QString &batchKey, const Decimal &issued)
+// The batch as the documents on file leave it, whatever order they came in:
+// of all they draw on it (`drawn`), the part above zero given out by its
+// source lines oldest first, each up to what it brought in, and the part
+// below held as unassigned. An issue thus takes a give-back's goods before
+// a source line's room, and a give-back takes back from the newest source
+// line that gave out first.
+void StockPosting::spreadBatch(Batch &b)
 {
-    const bool issue = issued.sign() > 0;
-    Decimal rest = issued.abs();
-    const auto found = batchSources_.constFind(batchKey);
-    if (found == batchSources_.constEnd())
-        return rest;
-    const std::vector<SourceKey> &list = *found;
-    for (std::size_t i = 0; i < list.size() && rest.sign() > 0; ++i) {
-        SourceLine &s = sourceLines_.at(issue ? list[i] : list[list.size() - 1 - i]);
-        Decimal change;
-        if (issue) {
-            const Decimal room = s.in - s.out;
-            if (room.sign() <= 0)
-                continue;
-            change = std::min(room, rest);
-        } else {
-            if (s.out.sign() <= 0)
-                continue;
-            change = -std::min(s.out, rest);
-        }
-        s.out += change;
-        s.change += change;
-        rest -= change.abs();
+    const Decimal drawn = (b.drawn + b.net).rounded(kQuantityScale);
+    Decimal rest = std::max(drawn, Decimal()), room;
+    for (const SourceKey &k : b.sources) {
+        SourceLine &s = book().sources.at(k);
+        const Decimal in = std::max(s.in, Decimal());
+        const Decimal out = std::min(in, rest);
+        rest -= out;
+        room += in;
+        s.change += out - s.out;
+        s.out = out;
     }
-    return rest;
+    const Decimal unassigned = std::max(-drawn, Decimal());
+    if (const Decimal change = unassigned - b.unassigned; !change.isZero())
+        unassigned_ << b.warehouse << b.line.material.trimmed() << b.line.batch.trimmed() << change.toVariant();
+    b.unassigned = unassigned;
+    b.drawn = drawn;
+    b.held = room - drawn;
+    b.net = Decimal();
+    b.byLine.clear();
+    b.sourcesChanged = false;
 }
 
 } // namespace ly

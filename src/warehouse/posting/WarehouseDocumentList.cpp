@@ -198,9 +198,9 @@ ListDeleteOutcome StoreDeletingList::deleteRecord(Connection &conn, qint64 id)
     const BillOutcome o = rules_.remove(conn, id);
     if (o)
         return {};
-    if (rules_.vanished.contains(o.message))
+    if (o.refusal == BillOutcome::Refusal::Gone)
         return {ListDeleteOutcome::Gone, rules_.goneMessage, IconInformation};
-    if (rules_.storeFailed.contains(o.message))
+    if (o.refusal == BillOutcome::Refusal::Failed)
         return {ListDeleteOutcome::Refused, design().messages.deleteFailed, IconStop};
     const int icon = rules_.toldAsInformation.contains(o.message) ? int(IconInformation) : o.icon;
     return {ListDeleteOutcome::Refused, listWords(o.message), icon};

@@ -143,12 +143,11 @@ struct ListDeleteRules {
     // Early refusals that let the delete go on (one removed meanwhile: the
     // delete takes it off the list).
     QStringList passOnCheck{};
-    // The store's words for one someone else deleted first: its rows leave
-    // the list, with `goneMessage` told (nothing when empty).
-    QStringList vanished{};
+    // Told when the store found the document deleted by someone else first
+    // (a refusal of the Gone kind): its rows leave the list (nothing told
+    // when empty). The store's own failure (the Failed kind) is told as the
+    // list's deleteFailed message.
     QString goneMessage{};
-    // The store's own failure: told as the list's deleteFailed message.
-    QStringList storeFailed{};
     // The list's own words for a store's refusal; the rest as the store words it.
     QHash<QString, QString> ownWords{};
     // Refusals told as information whatever icon the store gave them.

@@ -47,7 +47,7 @@ BillOutcome reverseStoredLines(StockPosting &posting, long long id, const Stored
     if (steps.guardLines)
         if (BillOutcome o = steps.guardLines(id, stored); !o)
             return o;
-    posting.reverse(stored.only ? 0 : id, stored, write);
+    posting.reverse(id, stored, write, stored.only ? StockPosting::Register::Kept : StockPosting::Register::New);
     return BillOutcome::done();
 }
 
@@ -83,10 +83,7 @@ void deleteStoredLines(Connection &conn, long long id, const std::optional<QVect
 }
 
 // Whether the stored lines read are the lines changed as they were loaded,
-// line by line: place, quantity and source line. A red batch line of a
-// receipt is never changed in place: one saved before red lines drew on
-// their batch was registered as a source, which only a whole reversal
-// takes back as it was posted.
+// line by line: place, quantity and source line.
 bool readAsLoaded(const QVector<StockLine> &stored, const QVector<StockLine> &loaded)
 {
     if (stored.size() != loaded.size())
@@ -98,7 +95,7 @@ bool readAsLoaded(const QVector<StockLine> &stored, const QVector<StockLine> &lo
         const StockLine &s = stored.at(i), &l = loaded.at(i);
         if (s.lineNo != l.lineNo || !same(s.material, l.material) || !same(s.area, l.area) ||
             !same(s.batch, l.batch) || s.quantity != l.quantity.rounded(Dialect::kQuantityScale) ||
-            s.sourceLineId != l.sourceLineId || (!s.batch.trimmed().isEmpty() && s.quantity.sign() < 0))
+            s.sourceLineId != l.sourceLineId)
             return false;
     }
     return true;
@@ -379,8 +376,10 @@ BillOutcome removeWarehouseDocument(Connection &conn, StockPosting &posting, lon
             if (!read.header.eof())
                 if (BillOutcome o = lockedRangeVerdict(booked, lockedBooking(read.document)); !o)
                     return o;
+            // A document not on file is one deleted meanwhile, whatever the
+            // store's own words for it.
             if (BillOutcome o = steps.judgeStored(read.header); !o)
-                return o;
+                return read.header.eof() ? o.as(BillOutcome::Refusal::Gone) : o;
             const StoredDocument &stored = read.document;
             requireSameBooking(booked, lockedBooking(stored));
             if (!period)

@@ -92,7 +92,7 @@ BillOutcome judgeSourcedHeader(const RecordSet &rs, const QString &vanished, con
                                const QString &keysChanged)
 {
     if (rs.eof())
-        return BillOutcome::told(vanished);
+        return BillOutcome::told(vanished).as(BillOutcome::Refusal::Gone);
     if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
         return o;
     if (!keys)
@@ -168,7 +168,7 @@ BillOutcome judgeStoredReceipt(Connection &conn, long long id, const RecordSet &
                                const QString &vanished, const QString &settled)
 {
     if (header.eof())
-        return BillOutcome::told(vanished);
+        return BillOutcome::told(vanished).as(BillOutcome::Refusal::Gone);
     if (BillOutcome o = warehouseDocumentFrozen(header); !o)
         return o;
     if (receiptInSettlement(conn, id))
@@ -640,8 +640,8 @@ BillOutcome warehouseStateAction(Connection &conn, const QString &right, const Q
                                  const std::function<BillOutcome(const std::exception &)> &failed,
                                  const std::function<BillOutcome(Transaction &)> &act)
 {
-    if (!CheckRightBeforeAction(right, operatorCode, conn))
-        return BillOutcome::silent();
+    if (BillOutcome r = rightBeforeAction(right, operatorCode, conn); !r)
+        return r;
     try {
         return againWhenMovedMeanwhile(conn, [&] {
             Transaction t(conn);
@@ -667,7 +667,7 @@ BillOutcome auditWarehouseDocument(Connection &conn, const WarehouseAuditRules &
         const GuardedBooking booked = guardStoredBooking(conn, id, rules.operatorCode);
         const RecordSet rs = lockStateHeader(conn, id, rules.billCode, QStringLiteral("kjYear, Period, WhCode"));
         if (rs.eof())
-            return BillOutcome::told(kWarehouseDocumentVanished);
+            return BillOutcome::told(kWarehouseDocumentVanished).as(BillOutcome::Refusal::Gone);
         if (BillOutcome o = lockedRangeVerdict(booked.booking, rs, kWarehouseBooking); !o)
             return o;
         if (BillOutcome o = lockedBookingVerdict(booked, rs); !o)
@@ -694,7 +694,7 @@ BillOutcome unauditWarehouseDocument(Connection &conn, const WarehouseAuditRules
         const RecordSet rs = lockStateHeader(conn, id, rules.billCode,
                                              QStringLiteral("KFChecker, CheckFlag, ChalkitupMan, kjYear, Period, WhCode"));
         if (rs.eof())
-            return BillOutcome::told(kWarehouseDocumentVanished);
+            return BillOutcome::told(kWarehouseDocumentVanished).as(BillOutcome::Refusal::Gone);
         if (BillOutcome o = lockedRangeVerdict(booked.booking, rs, kWarehouseBooking); !o)
             return o;
         if (guard)

@@ -4,6 +4,11 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "templates/WarehouseDocumentWindow.h"
+#include "warehouse/posting/StockPosting.h"
+#include "widgets/Grid.h"
+
+#include <QStringView>
+#include <QVector>
 
 namespace ly {
 
@@ -30,6 +35,27 @@ bool saveShownDraft(DocumentWindow &window, Store &&store, Draft &draft)
     window.setBillId(draft.id);
     window.setLoadedRowVersion(draft.rowVer);
     return true;
+}
+
+// What a quantity's stock check of `material` reads from the grid: the line
+// of row `row` and every other line whose material cell (001) holds
+// `material`, trimmed and compared without case, in their order, each as
+// `stockLineOf(line, row)` makes it (lines numbered from 1). Only the rows of
+// the material judged are read into lines, as the judgement asks.
+template <class StockLineOf>
+QVector<StockLine> shownLinesOfMaterial(const EntryGrid &entry, int row, const QString &material,
+                                        StockLineOf stockLineOf)
+{
+    const QStringView wanted = QStringView(material).trimmed();
+    const int col = entry.colOf(u"001");
+    QVector<StockLine> lines;
+    for (int n = 1, count = entry.lineCount(); n <= count; ++n) {
+        const int r = entry.rowOfLine(n);
+        if (r == row || (col >= 0 && QStringView(entry.WglrGrid->TextMatrix(r, col)).trimmed().compare(
+                                         wanted, Qt::CaseInsensitive) == 0))
+            lines.append(stockLineOf(n, r));
+    }
+    return lines;
 }
 
 // The ids a new document's navigation runs through: the first column of

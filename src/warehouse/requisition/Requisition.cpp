@@ -381,7 +381,7 @@ BillOutcome RequisitionStore::write(RequisitionDraft &draft, SaveMode mode, int 
         bool inRange = true;
         if (mode != SaveMode::New) {
             if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
-                return BillOutcome::told(kRequisitionVanishedMessage);
+                return BillOutcome::told(kRequisitionVanishedMessage).as(BillOutcome::Refusal::Gone);
             const EditableRows stored = readEditable(id);
             if (BillOutcome o = editableVerdict(stored, booked); !o)
                 return o;
@@ -458,7 +458,7 @@ BillOutcome RequisitionStore::checkEditable(long long id)
                                        .arg(range.sql),
                                    range.args + QVariantList{id});
         if (rs.recordCount() == 0)
-            return BillOutcome::told(kRequisitionVanishedMessage);
+            return BillOutcome::told(kRequisitionVanishedMessage).as(BillOutcome::Refusal::Gone);
         rs.moveFirst();
         if (rs.toInt(u"InRange") == 0)
             return BillOutcome::refused(kWarehouseOutOfRangeMessage);
@@ -500,7 +500,7 @@ BillOutcome RequisitionStore::editableVerdict(const EditableRows &rows, const Gu
 {
     const RequisitionState &state = rows.state;
     if (!state.exists)
-        return BillOutcome::told(kRequisitionVanishedMessage);
+        return BillOutcome::told(kRequisitionVanishedMessage).as(BillOutcome::Refusal::Gone);
     requireGuardedRequisition(booked, state);
     if (!state.inRange)
         return BillOutcome::refused(kWarehouseOutOfRangeMessage);
@@ -530,7 +530,7 @@ BillOutcome RequisitionStore::remove(long long id)
             return BillOutcome::done();
         });
     } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, kDeleteFailed));
+        return documentFailureOutcome(e, kDeleteFailed);
     }
 }
 
@@ -600,7 +600,7 @@ BillOutcome RequisitionStore::audit(long long id)
             return BillOutcome::done();
         const RequisitionState s = lockRequisition(conn_, id, ctx_.operatorCode);
         if (!s.exists)
-            return BillOutcome::told(kRequisitionVanishedMessage);
+            return BillOutcome::told(kRequisitionVanishedMessage).as(BillOutcome::Refusal::Gone);
         if (!s.inRange)
             return BillOutcome::refused(kWarehouseOutOfRangeMessage);
         if (s.passedIn)
@@ -622,7 +622,7 @@ BillOutcome RequisitionStore::unaudit(long long id)
             return requisitionUsed(conn_, id) ? BillOutcome::told(kRequisitionUsedUnauditMessage) : BillOutcome::done();
         const RequisitionState s = lockRequisition(conn_, id, ctx_.operatorCode);
         if (!s.exists)
-            return BillOutcome::told(kRequisitionVanishedMessage);
+            return BillOutcome::told(kRequisitionVanishedMessage).as(BillOutcome::Refusal::Gone);
         if (!s.inRange)
             return BillOutcome::refused(kWarehouseOutOfRangeMessage);
         if (requisitionUsed(conn_, id))

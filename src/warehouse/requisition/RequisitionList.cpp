@@ -93,8 +93,6 @@ KF_FrmIssueApplyCxjg::KF_FrmIssueApplyCxjg(QWidget *parent)
            },
            .remove = [](Connection &conn, qint64 id) { return RequisitionStore(conn, sessionContext()).remove(id); },
            .passOnCheck = {kVanished},
-           .vanished = {kVanished},
-           .storeFailed = {QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!")},
            // The list words the edit lock's refusals as a delete's.
            .ownWords = {{kRequisitionPassedEditMessage, QStringLiteral("该单据是系统传递单据,不能删除!")},
                         {kRequisitionAuditedEditMessage, QStringLiteral("领料申请单已审核或记帐,不能删除!")}},

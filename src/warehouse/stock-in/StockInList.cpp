@@ -82,9 +82,7 @@ ListWindowDesign KF_FrmStockInList::stockInListDesign()
 // re-checks every guard there.
 KF_FrmStockInList::KF_FrmStockInList(QWidget *parent)
     : WarehouseDocumentList(stockInListDesign(),
-                            sessionStoreRules<StockInStore>({.vanished = {kWarehouseDocumentVanished},
-                                                             .goneMessage = kVanished,
-                                                             .storeFailed = {kWarehouseDeleteFailed}}),
+                            sessionStoreRules<StockInStore>({.goneMessage = kVanished}),
                             parent)
 {
 }

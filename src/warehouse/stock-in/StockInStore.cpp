@@ -342,17 +342,16 @@ BillOutcome StockInStore::guardLines(long long id)
 }
 
 // The same for a re-save: a line whose batch gave out goods stays as the
-// issues drew on it (guardReceiptResave), `carried` what each new line keeps
-// of it.
+// issues drew on it (guardReceiptResave).
 BillOutcome StockInStore::guardResavedLines(long long id, const StoredDocument &stored, const StockInDraft &next,
-                                            const QVector<StockLine> &posted, QVector<Decimal> &carried)
+                                            const QVector<StockLine> &posted)
 {
     ReceiptResave resave{next.warehouse, posted, {}};
     for (const StockInLine &l : next.lines)
         resave.storedLines.append(l.storedSubId);
     const QString quantity = QStringLiteral("011");
     return guardReceiptResave(conn_, id, stored, resave, kStockInSettledMessage,
-                              {kSaveFields.warehouseField, quantity, stockInNumberCaption(quantity)}, carried);
+                              {kSaveFields.warehouseField, quantity, stockInNumberCaption(quantity)});
 }
 
 long long StockInStore::NoticeLines::lineFor(long long line, const QString &material) const
@@ -609,25 +608,21 @@ long long StockInStore::writeHeader(StockInDraft &draft, int year, int period)
 // The lines with all their columns, many to a statement: a due quantity,
 // plan price or plan amount left out is the column's default 0 all the same.
 // `posted` are the lines as the posting moves them, with what each adds to
-// its notice line, kept with the line for its reversal, and what the line's
-// batch has given out, kept from the stored line it shows (`carried`, by
-// index; written only where a line carries some). A line with a value its
-// column cannot hold is written alone first, so that its refusal names it
-// (`lineNo`).
-void StockInStore::writeLines(long long id, const StockInDraft &draft, const QVector<StockLine> &posted,
-                              const QVector<Decimal> &carried, int &lineNo, const std::optional<QVector<int>> &only)
+// its notice line, kept with the line for its reversal. What a line's batch
+// gives out the posting spreads once the lines are written. A line with a
+// value its column cannot hold is written alone first, so that its refusal
+// names it (`lineNo`).
+void StockInStore::writeLines(long long id, const StockInDraft &draft, const QVector<StockLine> &posted, int &lineNo,
+                              const std::optional<QVector<int>> &only)
 {
     static const QStringList columns =
         receiptLineColumns() + QStringList{QStringLiteral("pinpai"), QStringLiteral("fengzhuang"),
                                            QStringLiteral("baozhuang"), QStringLiteral("ReceiptSubID"),
                                            QStringLiteral("NoticeQuan")};
-    const bool carries = carriesBatchIssues(carried);
-    const QStringList written = carries ? columns + QStringList{QStringLiteral("AddupIssueQuan")} : columns;
-    writeReceiptLines(conn_, id, draft, written, lineNo, only, [&](int i, const StockInLine &l) {
+    writeReceiptLines(conn_, id, draft, columns, lineNo, only, [&](int i, const StockInLine &l) {
         const std::optional<Decimal> &onNotice = posted.at(i).sourceQuantity;
-        const QVariantList own{l.pinpai.trimmed(), l.fengzhuang.trimmed(), l.baozhuang.trimmed(),
-                               draft.noticeId == 0 ? 0 : l.noticeSubId, onNotice ? onNotice->toVariant() : QVariant()};
-        return carries ? own + QVariantList{carried.at(i).toVariant()} : own;
+        return QVariantList{l.pinpai.trimmed(), l.fengzhuang.trimmed(), l.baozhuang.trimmed(),
+                            draft.noticeId == 0 ? 0 : l.noticeSubId, onNotice ? onNotice->toVariant() : QVariant()};
     });
 }
 
@@ -649,11 +644,8 @@ BillOutcome StockInStore::save(StockInDraft &draft)
     NoticeHeader notice;     // the draft's notice's header, as read with its lines
     steps.billCode = kStockInBillCode;
     steps.judgeStored = [&](const RecordSet &header) { return judgeStored(draft.id, draft.rowVer, header); };
-    QVector<Decimal> carried; // what each line keeps of its stored line's batch issues
     QVector<StockLine> posted;
-    steps.guardLines = [&](long long id, const StoredDocument &s) {
-        return guardResavedLines(id, s, next, posted, carried);
-    };
+    steps.guardLines = [&](long long id, const StoredDocument &s) { return guardResavedLines(id, s, next, posted); };
     std::optional<QString> beyond; // the notice line's material the lines take beyond its whole
     steps.readSources = [&](const StoredDocument &s) {
         stored = s;
@@ -672,7 +664,7 @@ BillOutcome StockInStore::save(StockInDraft &draft)
     };
     steps.writeHeader = [&] { return writeHeader(next, year, period); };
     steps.writeLines = [&](long long id, int &lineNo, const std::optional<QVector<int>> &only) {
-        writeLines(id, next, posted, carried, lineNo, only);
+        writeLines(id, next, posted, lineNo, only);
     };
     steps.checkLimits = [&] {
         if (beyond)

@@ -230,7 +230,7 @@ private:
     BillOutcome judgeStored(long long id, long long rowVer, const RecordSet &header);
     BillOutcome guardLines(long long id);
     BillOutcome guardResavedLines(long long id, const StoredDocument &stored, const StockInDraft &next,
-                                  const QVector<StockLine> &posted, QVector<Decimal> &carried);
+                                  const QVector<StockLine> &posted);
     NoticeLines readNoticeLines(long long noticeId);
     NoticeHeader lockNotice(long long noticeId);
     NoticeHeader readNotices(const StoredDocument &stored, long long noticeId, long long receiptId, NoticeLines &lines);
@@ -243,8 +243,8 @@ private:
     void moveNoticeLines(const StoredDocument &stored, const NoticeLines &storedLines, long long noticeId,
                          const QVector<StockLine> &posted);
     long long writeHeader(StockInDraft &draft, int year, int period);
-    void writeLines(long long id, const StockInDraft &draft, const QVector<StockLine> &posted,
-                    const QVector<Decimal> &carried, int &lineNo, const std::optional<QVector<int>> &only);
+    void writeLines(long long id, const StockInDraft &draft, const QVector<StockLine> &posted, int &lineNo,
+                    const std::optional<QVector<int>> &only);
     WarehouseAuditRules auditRules() const;
 
     Connection &conn_;

@@ -184,8 +184,8 @@ PostedDocuments writePostedDocuments(Connection &conn, long long stocktakeId, co
 
 BillOutcome StocktakeStore::post(long long id)
 {
-    if (!CheckRightBeforeAction(kStocktakeRightPost, ctx_.operatorCode, conn_))
-        return BillOutcome::silent();
+    if (BillOutcome r = rightBeforeAction(kStocktakeRightPost, ctx_.operatorCode, conn_); !r)
+        return r;
     const QDate date = businessDate();
     const auto into = postingPeriod(conn_, accountingYear(), date);
     if (!into)

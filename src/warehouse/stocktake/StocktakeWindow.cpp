@@ -547,12 +547,14 @@ void KF_FrmPDD::readBookQuantity(int row)
 }
 
 // A material found by code or name fills its columns, its book quantity and
-// the amounts; an emptied one clears them.
+// the amounts; an emptied one clears them, and what its book quantity
+// and plan price gave the line (the difference, the plan money), which
+// would otherwise stay in the totals as a material's no line holds.
 CellCheck KF_FrmPDD::checkMaterialCell(int row, const QString &t)
 {
     EntryGrid &e = *entry;
     if (t.isEmpty()) {
-        for (const char *k : {"002", "003", "004", "010"})
+        for (const char *k : {"002", "003", "004", "007", "009", "010", "012"})
             e.setCell(row, QString::fromLatin1(k), QString());
         return CellCheck::passed();
     }

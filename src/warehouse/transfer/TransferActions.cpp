@@ -31,7 +31,7 @@ BillOutcome TransferStore::editable(long long id)
                                            .arg(range.sql),
                                        range.args + QVariantList{id});
     if (head.eof())
-        return BillOutcome::told(kTransferVanishedMessage);
+        return BillOutcome::told(kTransferVanishedMessage).as(BillOutcome::Refusal::Gone);
     if (head.toInt(u"InRange") == 0)
         return BillOutcome::refused(kWarehouseOutOfRangeMessage);
     if (!head.trimmed(u"Checker").isEmpty() || !head.trimmed(u"ChalkitupMan").isEmpty())
@@ -67,7 +67,7 @@ BillOutcome TransferStore::remove(long long id)
             StockPosting issue(conn_, issueRule());
             StockPosting receipt(conn_, receiptRule());
             lockSides(conn_, issue, issuePlaces, receipt, receiptPlaces);
-            issue.lockBatchSources(stored.issue.warehouse, stored.issue.lines);
+            lockSideBatches(issue, issuePlaces, receipt, receiptPlaces);
             if (stored.receipt.found)
                 if (BillOutcome o = guardAllReceiptLines(stored); !o)
                     return o;
@@ -99,7 +99,7 @@ BillOutcome TransferStore::refusedState(long long id, bool auditing)
     const RecordSet rs =
         conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan FROM KF_MoveMain WHERE MoveMainID = ?"), {id});
     if (rs.eof())
-        return BillOutcome::told(kTransferVanishedMessage);
+        return BillOutcome::told(kTransferVanishedMessage).as(BillOutcome::Refusal::Gone);
     if (auditing)
         return BillOutcome::told(kAuditedAlready);
     if (rs.trimmed(u"Checker").isEmpty())

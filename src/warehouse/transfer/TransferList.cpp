@@ -94,9 +94,7 @@ ListWindowDesign KF_FrmDBDcxjg::listDesign()
 // The store checks it all again under its locks when it deletes.
 KF_FrmDBDcxjg::KF_FrmDBDcxjg(QWidget *parent)
     : StoreDeletingList(listDesign(),
-                        sessionStoreRules<TransferStore>({.vanished = {kTransferVanishedMessage},
-                                                          .storeFailed = {kWarehouseDeleteFailed},
-                                                          .ownWords = {{kTransferFrozenMessage, kListFrozen}}}),
+                        sessionStoreRules<TransferStore>({.ownWords = {{kTransferFrozenMessage, kListFrozen}}}),
                         parent)
 {
 }

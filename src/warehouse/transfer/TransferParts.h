@@ -115,8 +115,8 @@ struct TransferChange {
 TransferChange transferChange(const TransferDraft &next, const StoredDocument &issue, const StoredDocument &receipt,
                               const std::optional<QVector<int>> &only);
 
-// The places of both sides, then the batches the stored issue gives back to
-// and the new one draws on, warehouse by warehouse in code order.
+// The places of both sides, then the batches of both (what the issue draws
+// on, what the receipt brings in), warehouse by warehouse in code order.
 void lockTransferPlaces(Connection &conn, StockPosting &issue, StockPosting &receipt, const TransferDraft &next,
                         const TransferChange &c);
 

@@ -53,4 +53,17 @@ void lockSides(Connection &conn, StockPosting &issue, const PlacesByWarehouse &i
         side.first->lockPlaces(side.second->first, side.second->second);
 }
 
+void lockSideBatches(StockPosting &issue, const PlacesByWarehouse &issueSide, StockPosting &receipt,
+                     const PlacesByWarehouse &receiptSide)
+{
+    issue.keepBatchesIn(receipt);
+    PlacesByWarehouse all = issueSide;
+    for (const auto &[folded, of] : receiptSide) {
+        all[folded].first = of.first;
+        all[folded].second += of.second;
+    }
+    for (const auto &[folded, of] : all)
+        receipt.lockBatchSources(of.first, of.second);
+}
+
 } // namespace ly

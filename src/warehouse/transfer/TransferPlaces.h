@@ -30,4 +30,12 @@ void addPlaces(PlacesByWarehouse &byWarehouse, const QString &warehouse, const Q
 void lockSides(Connection &conn, StockPosting &issue, const PlacesByWarehouse &issueSide, StockPosting &receipt,
                const PlacesByWarehouse &receiptSide);
 
+// Then the batches of both sides' lines (the issue's draw on theirs, the
+// receipt's are their sources), kept by the receipt's posting for both
+// (StockPosting::keepBatchesIn): an edit that swaps the warehouses moves a
+// batch on both sides, each write spreading it on what the other left. The
+// warehouses taken in code order, as every posting takes batches.
+void lockSideBatches(StockPosting &issue, const PlacesByWarehouse &issueSide, StockPosting &receipt,
+                     const PlacesByWarehouse &receiptSide);
+
 } // namespace ly

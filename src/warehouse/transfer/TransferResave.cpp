@@ -159,13 +159,7 @@ void transfer::lockTransferPlaces(Connection &conn, StockPosting &issue, StockPo
     addPlaces(receiptPlaces, next.warehouse2, c.inNew);
     addPlaces(receiptPlaces, c.receiptOld.warehouse, c.receiptOld.lines);
     lockSides(conn, issue, issuePlaces, receipt, receiptPlaces);
-    if (c.issueOld.warehouse.toLower() < next.warehouse1.trimmed().toLower()) {
-        issue.lockBatchSources(c.issueOld.warehouse, c.issueOld.lines);
-        issue.lockBatchSources(next.warehouse1, c.outNew);
-    } else {
-        issue.lockBatchSources(next.warehouse1, c.outNew);
-        issue.lockBatchSources(c.issueOld.warehouse, c.issueOld.lines);
-    }
+    lockSideBatches(issue, issuePlaces, receipt, receiptPlaces);
 }
 
 void transfer::deleteStoredLines(Connection &conn, long long id, long long outId, long long inId,
@@ -186,7 +180,8 @@ void transfer::deleteStoredLines(Connection &conn, long long id, long long outId
 void transfer::reverseReceipt(StockPosting &receipt, long long inId, const StoredDocument &receiptOld,
                               const std::optional<QVector<int>> &only)
 {
-    receipt.reverse(only ? 0 : inId, receiptOld, StockPosting::Write::WithPost);
+    receipt.reverse(inId, receiptOld, StockPosting::Write::WithPost,
+                    only ? StockPosting::Register::Kept : StockPosting::Register::New);
 }
 
 // An edit that keeps every line's place rewrites and posts only the lines it

@@ -153,7 +153,7 @@ BillOutcome TransferStore::judgeStored(long long rowVer, Stored &stored, const G
     const BillOutcome periods = guardPeriods(g);
     const RecordSet &head = g.headers.head;
     if (head.eof())
-        return BillOutcome::told(kTransferVanishedMessage);
+        return BillOutcome::told(kTransferVanishedMessage).as(BillOutcome::Refusal::Gone);
     if (!head.trimmed(u"Checker").isEmpty() || !head.trimmed(u"ChalkitupMan").isEmpty())
         return BillOutcome::told(kTransferFrozenMessage);
     if (!rowVersionHolds(head.toInt64(u"RowVer"), rowVer))

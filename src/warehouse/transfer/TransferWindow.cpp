@@ -257,20 +257,12 @@ TransferLineContext KF_FrmDBD::lineContext(int row) const
     // The sending side as its save posts it, the row's line among them:
     // only the rows of the material judged are read into lines.
     w.shown.linesOf = [this, row](const QString &material) {
-        const QStringView wanted = QStringView(material).trimmed();
-        const int col = entry->colOf(u"001");
-        QVector<StockLine> lines;
-        for (int n = 1, count = entry->lineCount(); n <= count; ++n) {
-            const int r = entry->rowOfLine(n);
-            if (r != row && (col < 0 || QStringView(WglrGrid->TextMatrix(r, col)).trimmed().compare(
-                                            wanted, Qt::CaseInsensitive) != 0))
-                continue;
+        return shownLinesOfMaterial(*entry, row, material, [this](int line, int r) {
             const TransferLine l = lineOfRow(r);
-            StockLine s{n, l.material, l.area1, l.batch, l.quantity.rounded(Dialect::kQuantityScale), 0};
+            StockLine s{line, l.material, l.area1, l.batch, l.quantity.rounded(Dialect::kQuantityScale), 0};
             s.storedLine = int(l.storedSubId);
-            lines.append(s);
-        }
-        return lines;
+            return s;
+        });
     };
     w.shown.line = row - WglrGrid->FixedRows() + 1;
     const Session &s = Session::current();

@@ -18,6 +18,9 @@ protected:
     void SetUp() override
     {
         DbSessionTest::SetUp();
+        // Purchasing closes its months once its opening is closed.
+        conn().execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '1' WHERE SystemCode = 'Cg' "
+                                      "AND ItemCode = 'Cg_StartAccount'"));
         for (int p = 1; p <= 12; ++p)
             conn().execute(QStringLiteral("INSERT INTO gy_kjrlb (KjYear, Period, qsrq, zzrq) VALUES (2024, ?, ?, ?)"),
                            {p, QDate(2024, p, 1), QDate(2024, p, 1).addMonths(1).addDays(-1)});

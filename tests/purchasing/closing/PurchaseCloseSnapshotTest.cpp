@@ -33,6 +33,9 @@ protected:
     void SetUp() override
     {
         PurchasePeriodDbTest::SetUp();
+        // Purchasing closes its months once its opening is closed.
+        conn().execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '1' WHERE SystemCode = 'Cg' "
+                                      "AND ItemCode = 'Cg_StartAccount'"));
         conn().insertRow(QStringLiteral("Gy_Supplier"), {{QStringLiteral("SupplierCode"), QStringLiteral("S002")},
                                                          {QStringLiteral("SupplierName"), QStringLiteral("富昌电子")}});
         audited(3, "2024-02-10", "S001", "P001", "4", "10.5");

@@ -20,6 +20,18 @@ const QString kCg = QStringLiteral("cgjzbz");
 
 class DbPurchaseMonthClose : public PeriodCloseDbTest {
 public:
+    // Purchasing closes its months once its opening is closed.
+    void SetUp() override
+    {
+        PeriodCloseDbTest::SetUp();
+        openingClosed(true);
+    }
+    void openingClosed(bool closed)
+    {
+        conn().execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = ? WHERE SystemCode = 'Cg' "
+                                      "AND ItemCode = 'Cg_StartAccount'"),
+                       {closed ? QStringLiteral("1") : QStringLiteral("0")});
+    }
     void invoice(long long id, int year, int period, const QString &checker, int opening = 0)
     {
         conn().execute(QStringLiteral("INSERT INTO Cg_InvoiceMain (InvoiceMainID, InvoiceNum, InvoiceDate, KjYear, Period, "
@@ -240,6 +252,7 @@ TEST_F(DbPurchaseMonthClose, TheDesktopOpensBothMonthEndsModallyInTheirModes)
     ly::Dispatcher dispatcher;
 
     // Not before the purchase opening close.
+    openingClosed(false);
     ui->answer(ResultOk);
     EXPECT_EQ(dispatcher.Zxxymk(QStringLiteral("Cg_ymjz")), ly::DispatchOutcome::PreconditionFailed);
     EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("期初尚未结帐，不能进行月末结帐!")});

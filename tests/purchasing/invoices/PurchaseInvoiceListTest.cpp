@@ -298,6 +298,27 @@ TEST_F(DbPurchaseInvoiceList, DeleteAsksTheStoredKindsRightAndTellsWhatStopsIt)
     EXPECT_TRUE(exists(b));
 }
 
+// Once the purchase opening is closed the list deletes no opening invoice,
+// of either kind: told in the opening's words after the question, the
+// invoice and its rows stay.
+TEST_F(DbPurchaseInvoiceList, TheListDeletesNoOpeningInvoiceOnceTheOpeningIsClosed)
+{
+    conn().execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '1' WHERE SystemCode = 'Cg' "
+                                  "AND ItemCode = 'Cg_StartAccount'"));
+    for (const auto &[code, kind, id] : {std::tuple{"Cg_spinvoicelist", 1, d}, std::tuple{"Cg_szinvoicelist", 2, e}}) {
+        SCOPED_TRACE(code);
+        PurchaseInvoiceList *l = open(code, kind);
+        ASSERT_TRUE(l);
+        select(l, id);
+        ui->answer(ResultOk).answer(ResultOk);
+        l->DeleteSelectedBill();
+        const QStringList told = ui->texts();
+        EXPECT_EQ(told.mid(told.size() - 2), (QStringList{"请确认是否删除当前发票?", "期初发票已经结帐!"}));
+        EXPECT_TRUE(exists(id));
+        EXPECT_TRUE(column(l, QStringLiteral("id")).contains(QString::number(id)));
+    }
+}
+
 // A list's delete while another workstation audits the invoice: told busy
 // while the audit holds the row, told audited once it committed; the invoice
 // stays either way.

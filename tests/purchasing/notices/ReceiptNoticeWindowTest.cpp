@@ -11,6 +11,7 @@
 #include "print/DocumentPrintService.h"
 #include "print/PreviewWindow.h"
 #include "print/PrintTestSupport.h"
+#include "support/OperatorRights.h"
 #include "widgets/Help.h"
 
 #include <QApplication>
@@ -188,6 +189,46 @@ TEST_F(DbReceiptNoticeWindow, TheListShowsReceiptNoticesWithTheOrdersStandardCur
             EXPECT_EQ(g.TextDisplay(r, quantity), QStringLiteral("10.0000"));
         }
     }
+}
+
+// A new entry pages through the business date's notices of its own kind
+// only, and of those through the operator's warehouses and the notices
+// naming none, as every action on a notice keeps him to them: 001 allowed
+// 01 of 01 and 02 pages through the receipt notices of 01 and of none, not
+// through that of 02 or the return notice of 01.
+TEST_F(DbReceiptNoticeWindow, ANewEntryPagesOnlyThroughItsKindsNoticesOfTheOperatorsWarehouses)
+{
+    for (const auto &[code, name] : {std::pair{"01", "成品库"}, std::pair{"02", "备品库"}})
+        conn().insertRow(QStringLiteral("gy_warehouse"),
+                         {{QStringLiteral("WhCode"), QString::fromUtf8(code)}, {QStringLiteral("WhName"), QString::fromUtf8(name)}});
+    ReceiptNoticeContext ctx;
+    ctx.operatorCode = QStringLiteral("001");
+    ctx.operatorName = QStringLiteral("张经理");
+    ctx.accYear = 2024;
+    const auto notice = [&](const NoticeKind &kind, const char *warehouse) {
+        ReceiptNoticeDraft d;
+        d.header.set(RnFieldDate, QStringLiteral("2024-04-16"));
+        d.lines.resize(1);
+        d.lines[0].setCell(u"001", QStringLiteral("P002"));
+        EXPECT_TRUE(ReceiptNoticeStore(conn(), ctx, kind).save(d, SaveMode::New, {}));
+        if (*warehouse)
+            conn().execute(QStringLiteral("UPDATE Cg_PurReciptMain SET WhCode = ? WHERE PurReciptMainID = ?"),
+                           {QString::fromLatin1(warehouse), d.id});
+        return qint64(d.id);
+    };
+    const qint64 own = notice(receiptNoticeKind(), "01");
+    notice(receiptNoticeKind(), "02");
+    const qint64 none = notice(receiptNoticeKind(), "");
+    notice(returnNoticeKind(), "01");
+    setOperatorWarehouses(conn(), QStringLiteral("001"), {QStringLiteral("01")});
+    Cg_GoodsInput &w = open();
+    QVector<qint64> ids;
+    w.MoveFirstBill();
+    while (w.billId() != 0 && !ids.contains(w.billId())) {
+        ids << w.billId();
+        w.MoveNextBill();
+    }
+    EXPECT_EQ(ids, (QVector<qint64>{own, none}));
 }
 
 // A notice posted by costing offers neither 审核 nor 弃审, and its unaudit,

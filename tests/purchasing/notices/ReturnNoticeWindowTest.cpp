@@ -3,6 +3,7 @@
 
 #include "app/Dispatcher.h"
 #include "core/Session.h"
+#include "db/DbError.h"
 #include "purchasing/orders/PurchaseOrderActions.h"
 #include "purchasing/notices/ReceiptNoticeProc.h"
 #include "purchasing/notices/ReceiptNoticeStore.h"
@@ -346,6 +347,39 @@ TEST_F(DbReturnNoticeList, OfADeleteRacingAnAuditOneWins)
         EXPECT_FALSE(exists);
         EXPECT_EQ(results[0], QStringLiteral("该单据可能被其他用户删除!"));
     }
+}
+
+// The list's delete tells its store's refusals by their kind, in the list's
+// own words: an audited notice, the store's own failure (nothing removed)
+// and a notice another user deleted, whose rows leave the list.
+TEST_F(DbReturnNoticeList, ItsDeleteTellsTheStoresRefusalsByKindInTheListsWords)
+{
+    struct Door : Cg_GoodsOutputList {
+        using Cg_GoodsOutputList::deleteRecord;
+    } list;
+    const ListMessages &m = list.design().messages;
+    const long long audited = saved(QStringLiteral("T1"), QStringLiteral("2024-04-10"));
+    ASSERT_TRUE(ReturnNoticeStore(conn(), ReceiptNoticeContext::fromSession()).audit(audited));
+    const ListDeleteOutcome a = list.deleteRecord(conn(), audited);
+    EXPECT_EQ(a.kind, ListDeleteOutcome::Refused);
+    EXPECT_EQ(a.message, m.audited);
+
+    const long long id = saved(QStringLiteral("T2"), QStringLiteral("2024-04-10"));
+    conn().setStatementTrace([](const TracedStatement &t) {
+        if (t.sql.startsWith(u"DELETE", Qt::CaseInsensitive))
+            throw DbError(DbError::Other, QStringLiteral("disk full"));
+    });
+    const ListDeleteOutcome failed = list.deleteRecord(conn(), id);
+    conn().setStatementTrace({});
+    EXPECT_EQ(failed.kind, ListDeleteOutcome::Refused);
+    EXPECT_EQ(failed.message, m.deleteFailed);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Cg_PurReciptSub WHERE PurReciptMainID = ?"), {id}).toInt(), 1);
+
+    conn().execute(QStringLiteral("DELETE FROM Cg_PurReciptSub WHERE PurReciptMainID = ?"), {id});
+    conn().execute(QStringLiteral("DELETE FROM Cg_PurReciptMain WHERE PurReciptMainID = ?"), {id});
+    const ListDeleteOutcome gone = list.deleteRecord(conn(), id);
+    EXPECT_EQ(gone.kind, ListDeleteOutcome::Gone);
+    EXPECT_EQ(gone.message, m.vanished);
 }
 
 // From the desktop: the list after its query dialog, one row per line,

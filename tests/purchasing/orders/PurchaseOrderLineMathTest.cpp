@@ -90,10 +90,11 @@ TEST(PurchaseOrderLineMath, ARateThatCannotBeDividedOutIsRefusedAndChangesNothin
     EXPECT_EQ(l.cell(u"007"), QString());
 }
 
-TEST(PurchaseOrderLineMath, ArrivalDatesAreRewrittenAndAncientOnesBecome1900)
+// An ancient date is no date (never the year 1900, which stands for none).
+TEST(PurchaseOrderLineMath, ArrivalDatesAreRewrittenAndAncientOnesAreNoDate)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"2024-2-5", "2024-02-05"}, {"2024/12/31", "2024-12-31"}, {"1600-05-01", "1900-01-01"},
+        {"2024-2-5", "2024-02-05"}, {"2024/12/31", "2024-12-31"}, {"1600-05-01", ""},
         {"2024-02-30", ""},         {"tomorrow", ""},             {"", ""},
     };
     for (const auto &[in, out] : cases)

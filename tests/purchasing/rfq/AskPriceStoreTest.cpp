@@ -1,3 +1,4 @@
+#include "core/FieldChecks.h"
 #include "purchasing/rfq/AskPriceFixture.h"
 
 #include "db/Connection.h"
@@ -89,8 +90,8 @@ TEST_F(DbAskPriceStore, RefusalsNameTheirLineAndWriteNothing)
          QStringLiteral("(第 1 条单据分录)-单价必须为数字!"), 1},
         {"delivery before the request", [](AskPriceDraft &d) { d.lines[0].setCell(u"008", QStringLiteral("2024-04-14")); },
          QStringLiteral("交货日期不能小于询价日期!"), 0},
-        {"year before 1753", [](AskPriceDraft &d) { d.lines[0].setCell(u"008", QStringLiteral("1600-01-01")); },
-         QStringLiteral("交货日期不能小于询价日期!"), 0},
+        {"a day no date column holds", [](AskPriceDraft &d) { d.lines[0].setCell(u"008", QStringLiteral("1600-01-01")); },
+         ly::invalidDateMessage(QDate::currentDate()), 0},
         {"valid-until before the request", [](AskPriceDraft &d) { d.lines[1].setCell(u"009", QStringLiteral("2024-4-1")); },
          QStringLiteral("报价有效期不能小于询价日期!"), 0},
     };
@@ -298,7 +299,7 @@ TEST_F(DbAskPriceLineRules, NumberAndDateCellsAreRewrittenAndChecked)
         {u"007", QStringLiteral("1e15"), QStringLiteral("请输入数字!"), QStringLiteral("1e15")},
         {u"008", QStringLiteral("2024/4/15"), {}, QStringLiteral("2024-04-15")},
         {u"008", QStringLiteral("2024-4-14"), QStringLiteral("交货日期不能小于询价日期!"), QStringLiteral("2024-04-14")},
-        {u"008", QStringLiteral("1600-3-3"), QStringLiteral("交货日期不能小于询价日期!"), QStringLiteral("1900-01-01")},
+        {u"008", QStringLiteral("1600-3-3"), QStringLiteral("非法公历日期!(格式:2024-06-01)"), QStringLiteral("1600-3-3")},
         {u"009", QStringLiteral("2024-04-01"), QStringLiteral("报价有效期不能小于询价日期!"), QStringLiteral("2024-04-01")},
         {u"009", QStringLiteral("xyz"), QStringLiteral("非法公历日期!(格式:2024-06-01)"), QStringLiteral("xyz")},
     };

@@ -392,106 +392,111 @@ TEST_F(DbSourceCurrency, TheUpgradeSettlesCashSalesInvoicedInFullBefore)
     EXPECT_EQ(line(whole, {"settleallflag"}) + u' ' + QString::number(paid(whole)), QStringLiteral("0 0"));
 }
 
-// What each link of an invoice books on its delivery line and its order
-// line: in the line's currency its own money, in another its money
-// converted, the link completing the line's quantity and its standard
-// amount what the line's amount still lacks. A line of 3 at 0.35 USD at
-// 7.1234 (1.05 USD, 7.48 RMB), its order in USD unless the case says
-// otherwise; 3.74 RMB are 0.525 USD. A delivery changed to RMB keeps its
-// line in RMB (7.48) and its USD order line (3 ordered, 1.05) is completed
-// the same way: the line's figures before are then the order line's, the
-// line's own money before its standard money.
-TEST(SourceCurrency, TheLinkThatCompletesALineInAnotherCurrencyTakesWhatItsAmountLacks)
+// What an invoice moves on its delivery line and its order line, the other
+// invoices on file taking what they take: the change of what each holds of
+// the invoices on file, in the line's currency and in the order's, when the
+// invoice joins them (its audit) or leaves them (its unaudit). A line of 3
+// at 0.35 USD at 7.1234 (1.05 USD, 7.48 RMB), its order in USD unless the
+// case says otherwise; 3.74 RMB are 0.525 USD. A part is "q money capital
+// currency", a cash one ending in "cash"; a delivery changed to RMB keeps
+// its line in RMB (7.48) and its USD order line (3 ordered, 1.05).
+TEST(SourceCurrency, WhatALineHoldsOfItsInvoicesIsJudgedFromAllOnFile)
 {
-    const auto dec = [](const char *t) { return Decimal::fromString(QString::fromLatin1(t)); };
-    const ly::HeaderCurrency usd{QStringLiteral("USD"), dec("7.1234"), QStringLiteral("0")};
-    struct Link {
-        long long line;
-        const char *quantity, *money, *capital;
-    };
+    const auto dec = [](const QString &t) { return Decimal::fromString(t); };
+    const ly::HeaderCurrency usd{QStringLiteral("USD"), dec(QStringLiteral("7.1234")), QStringLiteral("0")};
+    const ly::HeaderCurrency rmb{QStringLiteral("RMB"), Decimal(1), QStringLiteral("0")};
     struct Case {
         const char *what;
-        const char *invoiced, *invoicedMoney, *capitalInvoiced; // the line's before (a return's negative)
-        const char *currency;                 // the invoice's
-        QVector<Link> links;
-        const char *booked; // per link: on the line/on the order
+        QStringList others; // on file, on line 1
+        QStringList own;    // the invoice's links, on line 1 unless "@2"
+        bool joining;
+        const char *moved; // line invoiced/received, then order line invoiced/received
         bool red = false;
-        bool completing = true;
         bool orderInRmb = false;
         bool deliveryInRmb = false;
     };
     const Case cases[] = {
-        {"the first half", "0", "0", "0", "RMB", {{1, "1.5", "3.74", "3.74"}}, "0.53/0.53"},
-        {"the second half", "1.5", "0.53", "3.74", "RMB", {{1, "1.5", "3.74", "3.74"}}, "0.52/0.52"},
-        {"the rest short of the whole", "1", "0.35", "2.49", "RMB", {{1, "1.5", "3.74", "3.74"}}, "0.53/0.53"},
-        {"the rest worth more", "1.5", "0.53", "3.74", "RMB", {{1, "1.5", "3.85", "3.85"}}, "0.54/0.54"},
-        {"the rest worth less", "1.5", "0.53", "3.74", "RMB", {{1, "1.5", "3.60", "3.60"}}, "0.51/0.51"},
-        {"the rest a cent short, never beyond the whole", "1.5", "0.53", "3.73", "RMB", {{1, "1.5", "3.74", "3.74"}},
-         "0.52/0.52"},
-        {"both halves in one invoice", "0", "0", "0", "RMB", {{1, "1.5", "3.74", "3.74"}, {1, "1.5", "3.74", "3.74"}},
-         "0.53/0.53 0.52/0.52"},
-        {"halves of two lines", "0", "0", "0", "RMB", {{1, "1.5", "3.74", "3.74"}, {2, "1.5", "3.74", "3.74"}},
-         "0.53/0.53 0.53/0.53"},
-        {"in the line's currency its own money", "1.5", "0.53", "3.74", "usd", {{1, "1.5", "0.60", "3.74"}},
-         "0.6/0.6"},
-        {"a red half completing its return", "-1.5", "-0.53", "-3.74", "RMB", {{1, "-1.5", "-3.74", "-3.74"}},
-         "-0.52/-0.52", true},
-        {"as booked before shares were kept", "1.5", "0.53", "3.74", "RMB", {{1, "1.5", "3.74", "3.74"}},
-         "0.53/0.53", false, false},
-        {"an order in another currency converts alone", "1.5", "0.53", "3.74", "HKD", {{1, "1.5", "4.16", "3.74"}},
-         "0.52/3.74", false, true, true},
-        {"a line gone books nothing", "0", "0", "0", "RMB", {{9, "1.5", "3.74", "3.74"}}, "0/0"},
-        {"an RMB delivery's USD order line: the first half", "0", "0", "0", "RMB", {{1, "1.5", "3.74", "3.74"}},
-         "3.74/0.53", false, true, false, true},
-        {"an RMB delivery's USD order line: the second half", "1.5", "0.53", "3.74", "RMB",
-         {{1, "1.5", "3.74", "3.74"}}, "3.74/0.52", false, true, false, true},
-        {"an RMB delivery's USD order line: both halves in one invoice", "0", "0", "0", "RMB",
-         {{1, "1.5", "3.74", "3.74"}, {1, "1.5", "3.74", "3.74"}}, "3.74/0.53 3.74/0.52", false, true, false, true},
-        {"an RMB delivery's USD order line: the rest short of the whole", "1", "0.35", "2.49", "RMB",
-         {{1, "1.5", "3.74", "3.74"}}, "3.74/0.53", false, true, false, true},
-        {"an RMB delivery's USD order line: the rest worth more", "1.5", "0.53", "3.74", "RMB",
-         {{1, "1.5", "3.85", "3.85"}}, "3.85/0.54", false, true, false, true},
-        {"an RMB delivery's USD order line in USD: its own money", "1.5", "0.53", "3.74", "USD",
-         {{1, "1.5", "0.60", "3.74"}}, "3.74/0.6", false, true, false, true},
-        {"an RMB delivery's USD order line as booked before shares were kept", "1.5", "0.53", "3.74", "RMB",
-         {{1, "1.5", "3.74", "3.74"}}, "3.74/0.53", false, false, false, true},
+        {"the first half", {}, {"1.5 3.74 3.74 RMB"}, true, "0.53/0 0.53/0"},
+        {"the second half completes the line", {"1.5 3.74 3.74 RMB"}, {"1.5 3.74 3.74 RMB"}, true, "0.52/0 0.52/0"},
+        {"the first half taken back leaves the second its own", {"1.5 3.74 3.74 RMB"}, {"1.5 3.74 3.74 RMB"}, false,
+         "-0.52/0 -0.52/0"},
+        {"short of the whole", {"1 0.35 2.49 USD"}, {"1.5 3.74 3.74 RMB"}, true, "0.53/0 0.53/0"},
+        {"worth more books what it is worth", {"1.5 3.74 3.74 RMB"}, {"1.5 3.85 3.85 RMB"}, true, "0.54/0 0.54/0"},
+        {"worth less books what it is worth", {"1.5 3.74 3.74 RMB"}, {"1.5 3.60 3.60 RMB"}, true, "0.51/0 0.51/0"},
+        {"worth less, never beyond the whole", {"1.5 0.53 3.73 USD"}, {"1.5 3.74 3.74 RMB"}, true, "0.52/0 0.52/0"},
+        {"both halves in one invoice", {}, {"1.5 3.74 3.74 RMB", "1.5 3.74 3.74 RMB"}, true, "1.05/0 1.05/0"},
+        {"halves of two lines", {}, {"1.5 3.74 3.74 RMB", "1.5 3.74 3.74 RMB @2"}, true, "0.53/0 0.53/0"},
+        {"in the line's currency, worth the whole", {"1.5 3.74 3.74 RMB"}, {"1.5 0.60 3.74 USD"}, true,
+         "0.52/0 0.52/0"},
+        {"in the line's currency, worth more: its own money", {"1.5 3.74 3.74 RMB"}, {"1.5 0.60 4.27 USD"}, true,
+         "0.6/0 0.6/0"},
+        {"cash completing a line credit began", {"1.5 3.74 3.74 RMB"}, {"1.5 3.74 3.74 RMB cash"}, true,
+         "0.52/0.53 0.52/0.53"},
+        {"cash completing a line cash began", {"1.5 3.74 3.74 RMB cash"}, {"1.5 3.74 3.74 RMB cash"}, true,
+         "0.52/0.52 0.52/0.52"},
+        {"cash taken back from a line credit completed", {"1.5 3.74 3.74 RMB"}, {"1.5 3.74 3.74 RMB cash"}, false,
+         "-0.52/-0.53 -0.52/-0.53"},
+        {"a red half completing its return", {"-1.5 -3.74 -3.74 RMB"}, {"-1.5 -3.74 -3.74 RMB"}, true,
+         "-0.52/0 -0.52/0", true},
+        {"an order in another currency is completed on its own", {"1.5 3.74 3.74 RMB"}, {"1.5 4.16 3.74 HKD"}, true,
+         "0.52/0 3.74/0", false, true},
+        {"an RMB delivery's USD order line: the first half", {}, {"1.5 3.74 3.74 RMB"}, true, "3.74/0 0.53/0", false,
+         false, true},
+        {"an RMB delivery's USD order line: the second half", {"1.5 3.74 3.74 RMB"}, {"1.5 3.74 3.74 RMB"}, true,
+         "3.74/0 0.52/0", false, false, true},
+        {"an RMB delivery's USD order line: the first half taken back", {"1.5 3.74 3.74 RMB"}, {"1.5 3.74 3.74 RMB"},
+         false, "-3.74/0 -0.52/0", false, false, true},
+        {"an RMB delivery's USD order line: worth more", {"1.5 3.74 3.74 RMB"}, {"1.5 3.85 3.85 RMB"}, true,
+         "3.85/0 0.54/0", false, false, true},
+        {"an RMB delivery's USD order line: cash halves", {"1.5 3.74 3.74 RMB cash"}, {"1.5 3.74 3.74 RMB cash"}, true,
+         "3.74/3.74 0.52/0.52", false, false, true},
+        {"an RMB delivery's USD order line: a cash half after a credit one", {"1.5 3.74 3.74 RMB"},
+         {"1.5 3.74 3.74 RMB cash"}, true, "3.74/3.74 0.52/0.53", false, false, true},
+        {"a line gone books nothing", {}, {"1.5 3.74 3.74 RMB @9"}, true, "0/0 0/0"},
     };
     for (const Case &c : cases) {
         const Decimal sign(c.red ? -1 : 1);
-        const ly::HeaderCurrency rmb{QStringLiteral("RMB"), Decimal(1), QStringLiteral("0")};
         QMap<ly::InvoicedLineKey, ly::InvoicedLine> lines;
         QMap<ly::InvoicedOrderLineKey, ly::InvoicedOrderLine> orderLines;
         for (long long n : {1, 2}) {
-            const auto before = [n](const Decimal &d) { return n == 1 ? d : Decimal(); };
+            ly::InvoicedLine l{sign * Decimal(3), sign * dec(QStringLiteral("1.05")), sign * dec(QStringLiteral("7.48")),
+                               usd, c.orderInRmb ? rmb : usd, ly::InvoicedOrderLineKey{5, n}};
             if (c.deliveryInRmb) {
-                lines.insert({7, n}, {Decimal(3), before(dec(c.invoiced)), dec("7.48"), before(dec(c.capitalInvoiced)),
-                                      dec("7.48"), before(dec(c.capitalInvoiced)), rmb, usd,
-                                      ly::InvoicedOrderLineKey{5, n}});
-                orderLines.insert({5, n}, {Decimal(3), before(dec(c.invoiced)), dec("1.05"),
-                                           before(dec(c.invoicedMoney)), dec("7.48"), before(dec(c.capitalInvoiced))});
-                continue;
+                l.whole = dec(QStringLiteral("7.48"));
+                l.currency = rmb;
             }
-            lines.insert({7, n}, {sign * Decimal(3), before(dec(c.invoiced)), sign * dec("1.05"),
-                                  before(dec(c.invoicedMoney)), sign * dec("7.48"), before(dec(c.capitalInvoiced)), usd,
-                                  c.orderInRmb ? rmb : usd});
+            lines.insert({7, n}, l);
+            orderLines.insert({5, n}, {Decimal(3), c.orderInRmb ? dec(QStringLiteral("7.48")) : dec(QStringLiteral("1.05")),
+                                       dec(QStringLiteral("7.48"))});
         }
-        QVector<ly::InvoiceLinkFigures> links;
-        for (const Link &l : c.links)
-            links.append({{7, l.line}, dec(l.quantity), dec(l.money), dec(l.capital)});
-        QStringList booked;
-        for (const ly::InvoiceLinkShare &s :
-             ly::invoiceLinkShares(links, lines, QString::fromLatin1(c.currency), 2, c.completing, orderLines))
-            booked << s.onLine.toString() + u'/' + s.onOrder.toString();
-        EXPECT_EQ(booked.join(u' '), QString::fromLatin1(c.booked)) << c.what;
+        const auto parts = [&](const QStringList &texts) {
+            ly::InvoicedPartsByLine out;
+            for (const QString &t : texts) {
+                const QStringList f = t.split(u' ');
+                const ly::InvoicedLineKey key{7, t.contains(u'@') ? t.section(u'@', 1).toLongLong() : 1};
+                const auto line = lines.constFind(key);
+                if (line == lines.constEnd())
+                    continue;
+                const ly::InvoiceLinkShare share =
+                    ly::invoiceLinkShare({dec(f[0]), dec(f[1]), dec(f[2])}, *line, f[3], 2);
+                out[key].add(dec(f[0]), dec(f[2]), share, f[3], *line, f.contains(QStringLiteral("cash")));
+            }
+            return out;
+        };
+        const ly::InvoicedChange moved = ly::invoicedChange(parts(c.others), parts(c.own), c.joining, lines, orderLines, 2);
+        const auto held = [](const ly::InvoicedHeld &h) { return h.invoiced.toString() + u'/' + h.received.toString(); };
+        EXPECT_EQ(held(moved.onLines.value({7, 1})) + u' ' + held(moved.onOrderLines.value({5, 1})),
+                  QString::fromLatin1(c.moved))
+            << c.what;
     }
 }
 
 // Two invoices in RMB, each of half of a line of 3 at 0.35 USD at 7.1234
 // (1.05 USD, 7.48 RMB; half is 3.74 RMB, 0.525 USD), credit, cash and red
-// ones of its return: whichever completes the line books what its amount
-// lacks, so the delivery (return) line and the order line end at the whole,
-// and each unaudit or void, in any order, takes back what its own audit
-// booked. Shown after each step: the line's invoiceMoney and the order
+// ones of its return: the delivery (return) line and the order line hold
+// the whole once both are on file, and the half left on file its own
+// conversion, whichever of them was taken back, in any order of audits,
+// unaudits and voids. Shown after each step: the line's invoiceMoney and the order
 // line's InvoiceMoney (a cash sale receives the same).
 TEST_F(DbSourceCurrency, HalvesInAnotherCurrencyAddUpToTheLineInAnyOrderOfTheirAuditsAndUnaudits)
 {
@@ -502,13 +507,13 @@ TEST_F(DbSourceCurrency, HalvesInAnotherCurrencyAddUpToTheLineInAnyOrderOfTheirA
     };
     const Case cases[] = {
         {"credit", "a1 a2 u2 u1", "0.53/0.53 1.05/1.05 0.53/0.53 0/0"},
-        {"credit", "a1 a2 u1 a1 u2 u1", "0.53/0.53 1.05/1.05 0.52/0.52 1.05/1.05 0.53/0.53 0/0"},
-        {"cash", "a2 a1 u2 v1", "0.53/0.53 1.05/1.05 0.52/0.52 0/0"},
-        {"red", "a1 a2 u1 u2", "-0.53/0.52 -1.05/0 -0.52/0.53 0/1.05"},
+        {"credit", "a1 a2 u1 a1 u2 u1", "0.53/0.53 1.05/1.05 0.53/0.53 1.05/1.05 0.53/0.53 0/0"},
+        {"cash", "a2 a1 u2 v1", "0.53/0.53 1.05/1.05 0.53/0.53 0/0"},
+        {"red", "a1 a2 u1 u2", "-0.53/0.52 -1.05/0 -0.53/0.52 0/1.05"},
         // The RMB delivery's line books the invoices' own money; its USD
         // order line is completed as the delivery's line is above.
         {"rmb", "a1 a2 u2 u1", "3.74/0.53 7.48/1.05 3.74/0.53 0/0"},
-        {"rmb", "a1 a2 u1 a1 u2 u1", "3.74/0.53 7.48/1.05 3.74/0.52 7.48/1.05 3.74/0.53 0/0"},
+        {"rmb", "a1 a2 u1 a1 u2 u1", "3.74/0.53 7.48/1.05 3.74/0.53 7.48/1.05 3.74/0.53 0/0"},
     };
     for (const Case &c : cases) {
         const QByteArray kind(c.kind);
@@ -616,9 +621,10 @@ TEST_F(DbSourceCurrency, TheUpgradeBooksEarlierDocumentsInTheirSourcesCurrency)
 
     // The order line of d1; the two lines, the two order lines, the two cash
     // figures and the completing link of each; the RMB delivery's order
-    // line (at 1.06 first, then at its whole) and its completing link.
+    // line (at 1.06 first, then at its whole) and its completing link; then
+    // each of the six links keeping what it stands for, its conversion.
     EXPECT_EQ(correctedRowsSaid(upgradedFrom(owner(), admin(), params().database, 79), params().database, 79),
-              QStringLiteral("更正数据 12 行。"));
+              QStringLiteral("更正数据 18 行。"));
     EXPECT_EQ(line(rmb.delivery, {"invoiceMoney"}) + u' ' + ordered(rmb.order, {"InvoiceMoney"}),
               QStringLiteral("7.48 1.05"));
     EXPECT_EQ(ordered(o1, {"ConsignQuantity", "ConsignMoney", "CapConsignMoney"}), QStringLiteral("10 16.71 117"));
@@ -632,13 +638,13 @@ TEST_F(DbSourceCurrency, TheUpgradeBooksEarlierDocumentsInTheirSourcesCurrency)
     EXPECT_EQ(ordered(o1, {"ConsignQuantity", "ConsignMoney", "CapConsignMoney"}), QStringLiteral("0 0 0"));
     for (const auto &[h, first] : {std::pair{&credit, 0}, std::pair{&cash, 1}}) {
         ASSERT_TRUE(posting().unaudit(h->ids[first]));
-        EXPECT_EQ(line(h->delivery, {"invoiceMoney"}), first == 0 ? QStringLiteral("0.52") : QStringLiteral("0.53"));
+        EXPECT_EQ(line(h->delivery, {"invoiceMoney"}), QStringLiteral("0.53"));
         ASSERT_TRUE(posting().unaudit(h->ids[1 - first]));
         EXPECT_EQ(line(h->delivery, {"invoiceMoney", "ReturnMoney"}), QStringLiteral("0 0"));
         EXPECT_EQ(ordered(h->order, {"InvoiceMoney", "ReturnMoney"}), QStringLiteral("0 0"));
     }
     ASSERT_TRUE(posting().unaudit(rmb.ids[0]));
-    EXPECT_EQ(ordered(rmb.order, {"InvoiceMoney"}), QStringLiteral("0.52"));
+    EXPECT_EQ(ordered(rmb.order, {"InvoiceMoney"}), QStringLiteral("0.53"));
     ASSERT_TRUE(posting().unaudit(rmb.ids[1]));
     EXPECT_EQ(line(rmb.delivery, {"invoiceMoney"}) + u' ' + ordered(rmb.order, {"InvoiceMoney"}), QStringLiteral("0 0"));
     // An upgrade of a set whose totals are its documents' corrects nothing.

@@ -193,6 +193,7 @@ TEST_F(DbCustomerEvent, Refusals)
         {"K1", "甲电子", "2026-13-01", "日期格式不对!"},
         {"K1", "甲电子", "2026-02-30", "日期格式不对!"},
         {"K1", "甲电子", "", "日期格式不对!"},
+        {"K1", "甲电子", "1900-01-01", "日期格式不对!"}, // a date no date column holds as one
         {"K9", "甲电子", "abc", "此客户不存在!"},          // the customer is checked first
         {"K1", "乙科技", "2026-3-1", "事件添加成功！"},     // the code is stored, whatever name shows
     };

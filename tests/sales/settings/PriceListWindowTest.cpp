@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 
 using namespace ly;
 
@@ -443,7 +444,7 @@ TEST_F(DbPriceListRace, TwoRowsOfOnePairOnTwoConnections)
         Transaction t(c);
         PriceListRow row{.cusCode = QStringLiteral("C001"), .wareCode = QStringLiteral("M001"),
                          .quantity = Decimal(w + 1), .capitalTaxPrice = Decimal(1)};
-        results[w] = savePriceListRow(c, row, QDate(2026, 3, 10));
+        results[w] = savePriceListRow(c, row, QDate(2026, 3, 10), std::nullopt);
         if (results[w] == PriceRowSave::Saved)
             t.commit();
     });
@@ -499,4 +500,109 @@ TEST_F(DbPriceList, ASalespersonsCustomerCellTakesOnlyWhatItsLookupOffers)
     leaveUp(*w);
     EXPECT_EQ(newMessages(), QStringList{QStringLiteral("此客户编码不存在!")});
     EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM Xs_PriceList")), count);
+}
+
+// The rows of C002 (row 3: M001 at 1.25) belong to salesperson S02; S01 is
+// another salesperson, T01 management. Each write of the price list keeps a
+// salesperson to his own customers' rows as the customer cell keeps him to
+// his customers: another's stored row takes no new price and no other
+// customer, no row is added for another's customer and none of another's is
+// deleted, each refused in the cell's words with nothing written; the
+// customer's salesperson and management do them all, and a row moved to
+// another's customer is refused to its own salesperson too.
+TEST_F(DbPriceList, EveryWriteKeepsASalespersonToHisOwnCustomersRows)
+{
+    for (const char *op : {"S01", "S02"}) {
+        owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, Explain) VALUES (?, ?, '业务员')"),
+                        {QString::fromLatin1(op), QString::fromLatin1(op)});
+        conn().insertRow(QStringLiteral("Gy_Person"), {{"PersonCode", op}, {"PersonName", op}});
+    }
+    conn().execute(QStringLiteral("UPDATE Gy_Customer SET PersonCode = 'S02' WHERE CusCode = 'C002'"));
+    conn().execute(QStringLiteral("UPDATE Gy_Customer SET PersonCode = 'S01' WHERE CusCode = 'C001'"));
+    conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", "M003"}, {"MName", "TL431"}});
+    const auto saved = [&](PriceListRow row, const QString &op) {
+        switch (savePriceListRow(conn(), row, QDate(2026, 3, 10), op)) {
+        case PriceRowSave::Saved: return QStringLiteral("saved");
+        case PriceRowSave::OutOfRange: return QStringLiteral("out of range");
+        default: return QStringLiteral("other");
+        }
+    };
+    const auto row3 = [](const char *cus, const char *ware, const char *price) {
+        return PriceListRow{.id = 3, .cusCode = QString::fromLatin1(cus), .wareCode = QString::fromLatin1(ware),
+                            .quantity = Decimal(5), .capitalTaxPrice = Decimal::fromString(QString::fromLatin1(price))};
+    };
+    struct Case {
+        const char *name;
+        std::function<QString(const QString &op)> act;
+        const char *outsider, *salesperson, *management;
+    };
+    const Case cases[] = {
+        {"a new price", [&](const QString &op) { return saved(row3("C002", "M001", "7.5"), op); },
+         "out of range", "saved", "saved"},
+        {"moved to the outsider's customer", [&](const QString &op) { return saved(row3("C001", "M003", "1.25"), op); },
+         "out of range", "out of range", "saved"},
+        {"a new row", [&](const QString &op) {
+             return saved(PriceListRow{.cusCode = QStringLiteral("C002"), .wareCode = QStringLiteral("M002"),
+                                       .quantity = Decimal(1), .capitalTaxPrice = Decimal(2)},
+                          op);
+         },
+         "out of range", "saved", "saved"},
+        {"a delete", [&](const QString &op) {
+             switch (deletePriceListRow(conn(), 3, op)) {
+             case PriceRowDelete::Deleted: return QStringLiteral("saved");
+             case PriceRowDelete::OutOfRange: return QStringLiteral("out of range");
+             case PriceRowDelete::Gone: break;
+             }
+             return QStringLiteral("other");
+         },
+         "out of range", "saved", "saved"},
+    };
+    const auto table = [&] {
+        QStringList out;
+        const RecordSet rs = conn().query(QStringLiteral("SELECT PriceListId, CusCode, WareCode, Quantity, "
+                                                         "CapitalUnitTaxPrice FROM Xs_PriceList ORDER BY PriceListId"));
+        for (int r = 0; r < rs.recordCount(); ++r)
+            out << QStringList{rs.text(r, 0), rs.text(r, 1), rs.text(r, 2), rs.text(r, 3), rs.text(r, 4)}.join(u'|');
+        return out;
+    };
+    for (const Case &c : cases)
+        for (const auto &[op, expected] : {std::pair{"S01", c.outsider}, std::pair{"S02", c.salesperson},
+                                           std::pair{"T01", c.management}}) {
+            SCOPED_TRACE(std::string(c.name) + " by " + op);
+            const QStringList before = table();
+            // Each case from the fixture's rows: what went through is rolled back.
+            Transaction t(conn());
+            EXPECT_EQ(c.act(QString::fromLatin1(op)).toStdString(), expected);
+            if (QString::fromLatin1(expected) != u"saved") {
+                EXPECT_EQ(table(), before);
+            }
+        }
+}
+
+// The customer given to another salesperson while the list is open: the
+// row's next price and its delete are refused in the customer cell's words
+// and write nothing.
+TEST_F(DbPriceList, ARowWhoseCustomerIsNoLongerHisIsNeitherSavedNorDeleted)
+{
+    owner().execute(QStringLiteral("UPDATE Gy_Czygl SET Explain = '业务员' WHERE czybm = 'T01'"));
+    conn().insertRow(QStringLiteral("Gy_Person"), {{"PersonCode", "T01"}, {"PersonName", QStringLiteral("测试员")}});
+    conn().execute(QStringLiteral("UPDATE Gy_Customer SET PersonCode = 'T01' WHERE CusCode = 'C002'"));
+    XS_B_PriceList *w = list();
+    query();
+    int row = -1;
+    for (int r = w->WglrGrid->FixedRows(); r < w->WglrGrid->Rows() && w->isMarkedRow(r); ++r)
+        if (w->cell(r, u"001") == u"3")
+            row = r;
+    ASSERT_GE(row, 0) << rows(*w).join(u'\n').toStdString();
+    openSecond()->execute(QStringLiteral("UPDATE Gy_Customer SET PersonCode = NULL WHERE CusCode = 'C002'"));
+    ui().answer(ResultOk, 2);
+    w->WglrGrid->Select(row, w->colOf(u"002"));
+    w->runAction(QStringLiteral("sh"));
+    EXPECT_EQ(newMessages(), (QStringList{GridEditWindow::deleteQuestion(), QStringLiteral("此客户编码不存在!")}));
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM Xs_PriceList WHERE PriceListId = 3")), QStringLiteral("1"));
+    typeCell(*w, row, u"009", QStringLiteral("7.5"));
+    ui().answer(ResultOk);
+    leaveUp(*w);
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("此客户编码不存在!")});
+    EXPECT_EQ(stored(QStringLiteral("SELECT CapitalUnitTaxPrice FROM Xs_PriceList WHERE PriceListId = 3")).toDouble(), 1.25);
 }

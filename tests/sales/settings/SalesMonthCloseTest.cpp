@@ -1,5 +1,8 @@
+#include "app/Dispatcher.h"
+#include "sales/deliveries/DeliveryStore.h"
 #include "sales/settings/SalesMonthClose.h"
 #include "sales/settings/SalesMonthCloseWindow.h"
+#include "support/EarlierSet.h"
 #include "templates/PeriodCloseFixture.h"
 
 #include <QPushButton>
@@ -194,4 +197,86 @@ TEST_F(DbSalesMonthClose, TwoClosesOfOnePeriodCloseItOnce)
     });
     EXPECT_EQ(failures, QStringList{ly::kPeriodAlreadyClosed});
     EXPECT_EQ(flags(2024, kXs), QStringLiteral("100000000000"));
+}
+
+// The close marks the deliveries, returns and invoices of its own period and
+// of no other, in as many statements however many there are, and the undo
+// takes the marks back the same way; from the first mark on the desktop
+// keeps the opening deliveries' entry shut.
+TEST_F(DbSalesMonthClose, TheCloseMarksItsPeriodsDocumentsAndTheUndoTakesTheMarksBack)
+{
+    const auto marked = [&](const char *table, const char *where) {
+        return conn()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(QLatin1String(table), QLatin1String(where)))
+            .toInt();
+    };
+    const auto statements = [&](const QString &procedure, const QVariantList &args) {
+        const unsigned long long before = conn().statementCount();
+        ly::Transaction tx(conn());
+        conn().callProc(procedure, args);
+        tx.commit();
+        return conn().statementCount() - before;
+    };
+    owner().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES ('001', '张三', ?)"),
+                    {QString(1200, u'1')});
+    std::vector<unsigned long long> closes, undos;
+    for (const int n : {1, 6}) {
+        SCOPED_TRACE(n);
+        reset();
+        year(2024, QStringLiteral("111100000000"), kXs, 1);
+        long long id = 0;
+        for (int i = 0; i < n; ++i) {
+            delivery(++id, 5, QStringLiteral("李四"));
+            salesInvoice(++id, 5, QStringLiteral("李四"));
+        }
+        // A return of May and June's documents.
+        delivery(++id, 5, QStringLiteral("李四"));
+        conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET BillType = 1 WHERE ConsignBillMainID = ?"), {id});
+        delivery(++id, 6, QStringLiteral("李四"));
+        salesInvoice(++id, 6, QStringLiteral("李四"));
+        EXPECT_FALSE(ly::openingDeliveriesClosed(conn()));
+
+        closes.push_back(statements(QStringLiteral("Xs_SP_Account"),
+                                    {2024, 5, QStringLiteral("李四"), QStringLiteral("2024-05-31")}));
+        EXPECT_EQ(marked("Xs_ConsignBillMain", "AccountOpt = '2024-05'"), n + 1);
+        EXPECT_EQ(marked("Xs_InvoiceBillMain", "AccountOpt = '2024-05'"), n);
+        EXPECT_EQ(marked("Xs_ConsignBillMain", "period = 6 AND AccountOpt = ''") +
+                      marked("Xs_InvoiceBillMain", "period = 6 AND AccountOpt = ''"),
+                  2);
+        EXPECT_TRUE(ly::openingDeliveriesClosed(conn()));
+        ui->answer(ResultOk);
+        EXPECT_EQ(ly::Dispatcher().Zxxymk(QStringLiteral("Xs_PreDataInput")), ly::DispatchOutcome::PreconditionFailed);
+        EXPECT_EQ(ui->texts().last(), QStringLiteral("期初已结帐，不能再录入期初数据！"));
+
+        undos.push_back(statements(QStringLiteral("XS_SP_CancelAccount"), {2024, 5}));
+        EXPECT_EQ(marked("Xs_ConsignBillMain", "AccountOpt <> ''") + marked("Xs_InvoiceBillMain", "AccountOpt <> ''"), 0);
+        EXPECT_FALSE(ly::openingDeliveriesClosed(conn()));
+        EXPECT_EQ(flags(2024, kXs), QStringLiteral("111100000000"));
+    }
+    EXPECT_EQ(closes[0], closes[1]);
+    EXPECT_EQ(undos[0], undos[1]);
+}
+
+// An account set whose sales months an earlier release closed without
+// marking anything: the upgrade marks the documents of every period closed
+// for sales, and of no open one.
+TEST_F(DbSalesMonthClose, AnUpgradeMarksTheDocumentsOfThePeriodsClosedBefore)
+{
+    year(2024, QStringLiteral("111100000000"), kXs, 1);
+    delivery(1, 4, QStringLiteral("李四"));
+    salesInvoice(2, 4, QStringLiteral("李四"));
+    delivery(3, 5, QStringLiteral("李四"));
+    salesInvoice(4, 5, QStringLiteral("李四"));
+    upgradedFrom(owner(), admin(), params().database, 92);
+    const auto marks = [&](const char *table) {
+        QStringList out;
+        const ly::RecordSet rs =
+            conn().query(QStringLiteral("SELECT AccountOpt FROM %1 ORDER BY period").arg(QLatin1String(table)));
+        for (int r = 0; r < rs.recordCount(); ++r)
+            out << rs.text(r, 0).trimmed();
+        return out;
+    };
+    EXPECT_EQ(marks("Xs_ConsignBillMain"), (QStringList{QStringLiteral("2024-04"), QString()}));
+    EXPECT_EQ(marks("Xs_InvoiceBillMain"), (QStringList{QStringLiteral("2024-04"), QString()}));
+    EXPECT_TRUE(ly::openingDeliveriesClosed(conn()));
 }

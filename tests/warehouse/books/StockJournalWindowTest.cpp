@@ -1,5 +1,6 @@
 #include "warehouse/books/StockJournalWindows.h"
 
+#include "core/FieldChecks.h"
 #include "support/GoldenRows.h"
 #include "support/ReportResult.h"
 #include "templates/CodeTableTestSupport.h"
@@ -165,7 +166,7 @@ TEST_F(DbStockJournalWindow, TheDialogRefusesBackwardRangesAndClearsAllButTheDoc
         {"2024-03-05", "2024-03-05", "9", "10", "查询单据范围应由小到大!"},
         {"2024-03-05", "2024-03-05", "10", "9", nullptr}, // as text "10" comes first
         {"2024-03-05", "2024-03-05", "10", "10", nullptr},
-        {"1800-03-15", "2024-03-05", "", "", nullptr},
+        {"1901-03-15", "2024-03-05", "", "", nullptr},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(std::string(k.dateFrom) + " " + k.dateTo + " " + k.numberFrom + " " + k.numberTo);
@@ -179,7 +180,12 @@ TEST_F(DbStockJournalWindow, TheDialogRefusesBackwardRangesAndClearsAllButTheDoc
         EXPECT_EQ(d.CheckQueryRanges(), k.message == nullptr);
         EXPECT_EQ(ui().texts().mid(told), k.message ? QStringList{QString::fromUtf8(k.message)} : QStringList{});
     }
-    EXPECT_EQ(d.conditions().dateFrom, QDate(1900, 3, 15));
+    EXPECT_EQ(d.conditions().dateFrom, QDate(1901, 3, 15));
+    // A day no date column holds as one is no date to ask for.
+    d.field(KF_FrmGliadCxtj::DateFrom)->setValue(QStringLiteral("1800-03-15"));
+    ui().answer(ResultOk);
+    EXPECT_FALSE(d.CheckQueryRanges());
+    EXPECT_EQ(ui().texts().last(), invalidDateMessage(QDate::currentDate()));
 
     d.Check1.at(3)->setChecked(false);
     d.field(KF_FrmGliadCxtj::Maker)->setValue(QStringLiteral("王五"));

@@ -2,6 +2,8 @@
 
 #include "db/Connection.h"
 
+#include <algorithm>
+
 using ly::Connection;
 using ly::Decimal;
 using ly::RecordSet;
@@ -98,15 +100,23 @@ void NoSourceDbTest::expectDocumentsAddUp(const char *when)
     }
     EXPECT_EQ(kept, rebuilt);
 
+    // Of what a batch's lines drew, the part above zero went out of its
+    // source lines, the part below is held by the batch.
     RecordSet batches = c.query(QStringLiteral(
         "SELECT m.WhCode, s.MNumber, s.BatchNum, "
         "SUM(CASE WHEN m.InOutFlag = 0 THEN s.FactIssueQuan WHEN s.FactReceiptQuan < 0 THEN -s.FactReceiptQuan "
-        "ELSE 0 END) AS Drawn, SUM(s.AddupIssueQuan) AS Taken "
+        "ELSE 0 END) AS Drawn, SUM(s.AddupIssueQuan) AS Taken, "
+        "(SELECT SUM(u.LeftQuan) FROM KF_BatchUnassigned u WHERE u.WhCode = m.WhCode AND u.MNumber = s.MNumber "
+        "AND u.BatchNum = s.BatchNum) AS Held "
         "FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID "
         "WHERE s.BatchNum <> '' GROUP BY m.WhCode, s.MNumber, s.BatchNum"));
-    for (batches.moveFirst(); !batches.eof(); batches.moveNext())
-        EXPECT_EQ(batches.dec(u"Taken").toString(), batches.dec(u"Drawn").toString())
+    for (batches.moveFirst(); !batches.eof(); batches.moveNext()) {
+        const Decimal drawn = batches.dec(u"Drawn");
+        EXPECT_EQ(batches.dec(u"Taken").toString(), std::max(drawn, Decimal()).toString())
             << batches.trimmed(u"BatchNum").toStdString();
+        EXPECT_EQ(batches.dec(u"Held").toString(), std::max(-drawn, Decimal()).toString())
+            << batches.trimmed(u"BatchNum").toStdString();
+    }
 
     const auto rows = [&](const QString &sql) {
         QStringList out;

@@ -28,10 +28,11 @@ protected:
                                               const ly::NoSourceDraft &d);
 
     // Every document against the stock it keeps: the stock rebuild gives the
-    // stock and NowStorage kept; every batch's source lines have given out
-    // what the issues and the red receipts of the batch took; the batch
-    // register holds one row (isqc 1) per blue receipt line with a batch,
-    // nothing else of the receipts'.
+    // stock and NowStorage kept; of what the issues and the red receipts of
+    // every batch took (less what red issues gave back), its source lines
+    // have given out the part above zero and the batch holds the part below
+    // unassigned; the batch register holds one row (isqc 1) per blue receipt
+    // line with a batch, nothing else of the receipts'.
     void expectDocumentsAddUp(const char *when);
 
     QString storedText(long long id, const char *column);

@@ -104,7 +104,8 @@ TEST_F(DbNoSourceStatementCount, EveryActionSendsAsManyStatementsForManyLinesAsF
 // row it judges read once, all of it in the transaction: the calendar row
 // and the warehouse's flags by one locked read, the operation type with the
 // lines' materials and their own batches in the warehouse, the places, the
-// materials' totals and the batches' source lines locked, the number and
+// materials' totals and the batches' source lines locked, then what the
+// batches hold beyond their sources, the number and
 // the id, the header and the lines, one update each of the places, the
 // materials and the source lines, with the transaction's begin and commit.
 TEST_F(DbNoSourceStatementCount, ANewIssueSendsAFixedNumberOfStatements)
@@ -134,7 +135,7 @@ TEST_F(DbNoSourceStatementCount, ANewIssueSendsAFixedNumberOfStatements)
     const unsigned long long sent = conn().statementCount() - before;
     conn().setStatementTrace({});
     ASSERT_TRUE(o) << o.message.toStdString();
-    EXPECT_EQ(sent, 14u) << traced.join(u'\n').toStdString();
+    EXPECT_EQ(sent, 15u) << traced.join(u'\n').toStdString();
     EXPECT_EQ(d.rowVer, conn().scalar(QStringLiteral("SELECT RowVer FROM Gy_InOutMain WHERE InOutMainID = ?"), {d.id})
                             .toLongLong());
     expectDocumentsAddUp("saved");

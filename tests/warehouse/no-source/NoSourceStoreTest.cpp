@@ -2,7 +2,9 @@
 #include "warehouse/posting/BatchReceiptEdit.h"
 
 #include "core/DocumentFailure.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/SchemaVersion.h"
 #include "warehouse/stock-in/StockInStore.h"
 
 #include <functional>
@@ -513,41 +515,6 @@ TEST_F(DbNoSource, AnEditSaveOfAnOutdatedDraftIsRefused)
     EXPECT_EQ(stock("M1"), QStringLiteral("14"));
 }
 
-// A red purchase receipt's batch line saved before red lines drew on their
-// batch kept a register row and took nothing from the batch's sources: its
-// delete gives the stock back and leaves the sources as they are.
-TEST_F(DbNoSource, ARedBatchLineRegisteredAsASourceIsTakenBackAsItWasPosted)
-{
-    const long long id = 8800;
-    conn().insertRow(QStringLiteral("Gy_InOutMain"), {{QStringLiteral("InOutMainID"), id},
-                                                      {QStringLiteral("BillCode"), QStringLiteral("1201")},
-                                                      {QStringLiteral("BillNum"), QStringLiteral("R8800")},
-                                                      {QStringLiteral("BillDate"), QDate(2024, 4, 15)},
-                                                      {QStringLiteral("kjYear"), 2024},
-                                                      {QStringLiteral("Period"), 4},
-                                                      {QStringLiteral("InOutFlag"), 1},
-                                                      {QStringLiteral("RedBlueFlag"), 1},
-                                                      {QStringLiteral("WhCode"), QStringLiteral("01")}});
-    conn().insertRow(QStringLiteral("Gy_InoutSub"), {{QStringLiteral("InOutMainID"), id},
-                                                     {QStringLiteral("InOutSubID"), 1},
-                                                     {QStringLiteral("MNumber"), QStringLiteral("M2")},
-                                                     {QStringLiteral("MArea"), QStringLiteral("A1")},
-                                                     {QStringLiteral("BatchNum"), QStringLiteral("B1")},
-                                                     {QStringLiteral("FactReceiptQuan"), -3}});
-    conn().insertRow(QStringLiteral("KF_Batch"), {{QStringLiteral("FatherTableNum"), id},
-                                                  {QStringLiteral("SubTableNum"), 1},
-                                                  {QStringLiteral("WhCode"), QStringLiteral("01")},
-                                                  {QStringLiteral("MNumber"), QStringLiteral("M2")},
-                                                  {QStringLiteral("BatchNum"), QStringLiteral("B1")}});
-    conn().execute(QStringLiteral("UPDATE Kf_NowQuan SET EndQuan = EndQuan - 3 WHERE MNumber = 'M2' AND BatchNum = 'B1'"));
-    conn().execute(QStringLiteral("UPDATE gy_material SET NowStorage = NowStorage - 3 WHERE MNumber = 'M2'"));
-    ASSERT_TRUE(ly::StockInStore(conn(), context()).remove(id));
-    EXPECT_EQ(stock("M2", "A1", "B1"), QStringLiteral("20"));
-    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT AddupIssueQuan FROM Gy_InoutSub WHERE InOutMainID = ?"), {base_}).toInt(),
-              0);
-    expectDocumentsAddUp("after the delete");
-}
-
 // A warehouse closed for the period after the last closed one refuses the
 // documents of that accounting period, whatever calendar month they fall in.
 TEST_F(DbNoSource, AClosedWarehouseRefusesTheDocumentsOfTheNextAccountingPeriod)
@@ -652,4 +619,36 @@ TEST_F(DbNoSource, TheOtherReceiptLeavesWhatWasNotGivenNull)
     EXPECT_TRUE(nsStore(ly::otherInKind()).remove(id));
     EXPECT_TRUE(nsStore(ly::otherInKind()).remove(plannedId));
     expectDocumentsAddUp("deleted");
+}
+
+// A workstation whose set was raised to another schema version since it
+// logged in: 审核 and 弃审 are told in the login's words, as a save is, and
+// leave the document as it was; on the set of its own version they go on.
+TEST_F(DbNoSource, AnActionOnASetOfAnotherVersionIsToldInTheLoginsWords)
+{
+    executeSetup();
+    const int own = ly::Catalog::accountSet().version();
+    ly::ConnectionParams p = params();
+    p.schemaName = ly::Catalog::accountSet().name();
+    p.schemaVersion = own;
+    ly::Connection station;
+    station.open(p);
+    ly::NoSourceStore store = nsStoreOn(station, ly::otherInKind());
+    NoSourceDraft d = draftOf(false, "01", {{"M1", "1"}});
+    const long long id = nsSaved(ly::otherInKind(), d);
+    const QString told = ly::schemaVersionRefusalText(params().database, own + 1, own);
+    const auto moved = [&](int version) {
+        owner().execute(QStringLiteral("UPDATE Xt_SchemaInfo SET Version = ? WHERE SchemaName = ?"),
+                        {version, ly::Catalog::accountSet().name()});
+    };
+    for (const bool audit : {true, false}) {
+        SCOPED_TRACE(audit ? "审核" : "弃审");
+        moved(own + 1);
+        const BillOutcome o = audit ? store.audit(id) : store.unaudit(id);
+        EXPECT_FALSE(o);
+        EXPECT_EQ(o.message, told);
+        EXPECT_EQ(storedText(id, "KFChecker"), audit ? QString() : QStringLiteral("张仓管"));
+        moved(own);
+        EXPECT_TRUE(audit ? store.audit(id) : store.unaudit(id));
+    }
 }

@@ -1,9 +1,11 @@
 // A red issue's batch line gives back to the batch's source lines what they
-// gave out and leaves the rest unassigned: the stock rises by all it brings
-// back, no return is refused as a shortage, and its re-save and its delete
-// take back exactly what it gave. Batch B1 of M2 came in by one receipt of
-// 30 into area A1 of warehouse 01; red sales issues count against a sales
-// return of 10, red other issues against nothing.
+// gave out and leaves the rest unassigned with the batch: the stock rises by
+// all it brings back, no return is refused as a shortage, an issue takes
+// what the give-back brought in, and whatever order the blue and the red
+// documents are saved, lowered and deleted in, the batch ends as the
+// documents on file say. Batch B1 of M2 came in by one receipt of 30 into
+// area A1 of warehouse 01; red sales issues count against a sales return of
+// 10, red other issues against nothing.
 #include "warehouse/no-source/NoSourceFixture.h"
 
 #include <functional>
@@ -46,27 +48,31 @@ protected:
     {
         return sales ? static_cast<bool>(store().remove(id)) : static_cast<bool>(nsStore(otherOutKind()).remove(id));
     }
-    // What the batch's receipt line has given out, and the stock of B1 in A1 and A2.
+    // What the batch's receipt line has given out, what the batch holds
+    // unassigned, and the stock of B1 in A1 and A2.
     QString state()
     {
-        const QString out = RecordSet::variantDecimal(conn().scalar(QStringLiteral("SELECT AddupIssueQuan FROM Gy_InoutSub "
-                                                                                   "WHERE InOutMainID = ? AND InOutSubID = 1"),
-                                                                    {receipt_}))
-                                .toString();
-        return QStringLiteral("out %1, A1 %2, A2 %3").arg(out, stock("M2", "A1", "B1"), stock("M2", "A2", "B1"));
+        const auto figure = [&](const char *sql, const QVariantList &args) {
+            return RecordSet::variantDecimal(conn().scalar(QString::fromLatin1(sql), args)).toString();
+        };
+        return QStringLiteral("out %1, left %2, A1 %3, A2 %4")
+            .arg(figure("SELECT AddupIssueQuan FROM Gy_InoutSub WHERE InOutMainID = ? AND InOutSubID = 1", {receipt_}),
+                 figure("SELECT SUM(LeftQuan) FROM KF_BatchUnassigned WHERE BatchNum = 'B1'", {}), stock("M2", "A1", "B1"),
+                 stock("M2", "A2", "B1"));
     }
 
     long long receipt_ = 0;
     long long return_ = 0;
 };
 
-TEST_F(DbBatchReturn, AGiveBackBeyondWhatTheSourcesGaveOutIsLeftUnassignedAndTakenBackExactly)
+TEST_F(DbBatchReturn, AGiveBackBeyondWhatTheSourcesGaveOutIsHeldByTheBatchAndTakenBackExactly)
 {
     receipt_ = receipt({{"M2", "30", "A1", "B1"}});
     return_ = delivery({{"M2", "-10"}}, true);
     struct Step {
-        const char *what; // "blue 5": a sales issue of 5 from A1; "red 5 A2"; "again 7": the red saved again
-                          // at 7; "delete red", "delete blue"
+        const char *what; // "blue 5": a sales issue of 5 from A1; "short 36": one refused; "lower 1": the blue
+                          // saved again at 1; "red 5 A2"; "again 7": the red saved again at 7; "delete red",
+                          // "delete blue"
         const char *state;
     };
     struct Case {
@@ -75,23 +81,46 @@ TEST_F(DbBatchReturn, AGiveBackBeyondWhatTheSourcesGaveOutIsLeftUnassignedAndTak
     };
     const QVector<Case> cases{
         {"into another area than it came from",
-         {{"red 5 A2", "out 0, A1 30, A2 5"}, {"delete red", "out 0, A1 30, A2 0"}}},
+         {{"red 5 A2", "out 0, left 5, A1 30, A2 5"}, {"delete red", "out 0, left 0, A1 30, A2 0"}}},
         {"more than went out",
-         {{"blue 5", "out 5, A1 25, A2 0"},
-          {"red 7 A1", "out 0, A1 32, A2 0"},
-          {"delete red", "out 5, A1 25, A2 0"},
-          {"delete blue", "out 0, A1 30, A2 0"}}},
+         {{"blue 5", "out 5, left 0, A1 25, A2 0"},
+          {"red 7 A1", "out 0, left 2, A1 32, A2 0"},
+          {"delete red", "out 5, left 0, A1 25, A2 0"},
+          {"delete blue", "out 0, left 0, A1 30, A2 0"}}},
         {"raised from what went out",
-         {{"blue 5", "out 5, A1 25, A2 0"},
-          {"red 5 A1", "out 0, A1 30, A2 0"},
-          {"again 7", "out 0, A1 32, A2 0"},
-          {"again 3", "out 2, A1 28, A2 0"},
-          {"again 7", "out 0, A1 32, A2 0"},
-          {"delete red", "out 5, A1 25, A2 0"},
-          {"delete blue", "out 0, A1 30, A2 0"}}},
+         {{"blue 5", "out 5, left 0, A1 25, A2 0"},
+          {"red 5 A1", "out 0, left 0, A1 30, A2 0"},
+          {"again 7", "out 0, left 2, A1 32, A2 0"},
+          {"again 3", "out 2, left 0, A1 28, A2 0"},
+          {"again 7", "out 0, left 2, A1 32, A2 0"},
+          {"delete red", "out 5, left 0, A1 25, A2 0"},
+          {"delete blue", "out 0, left 0, A1 30, A2 0"}}},
         {"within what went out",
-         {{"blue 5", "out 5, A1 25, A2 0"}, {"red 3 A1", "out 2, A1 28, A2 0"}, {"delete red", "out 5, A1 25, A2 0"},
-          {"delete blue", "out 0, A1 30, A2 0"}}},
+         {{"blue 5", "out 5, left 0, A1 25, A2 0"},
+          {"red 3 A1", "out 2, left 0, A1 28, A2 0"},
+          {"delete red", "out 5, left 0, A1 25, A2 0"},
+          {"delete blue", "out 0, left 0, A1 30, A2 0"}}},
+        // Whatever went out first, all the stock shows goes out again.
+        {"what the give-back brought in goes out",
+         {{"red 5 A1", "out 0, left 5, A1 35, A2 0"},
+          {"short 36", "out 0, left 5, A1 35, A2 0"},
+          {"blue 35", "out 30, left 0, A1 0, A2 0"},
+          {"delete blue", "out 0, left 5, A1 35, A2 0"},
+          {"delete red", "out 0, left 0, A1 30, A2 0"}}},
+        {"the blue deleted before the red",
+         {{"blue 5", "out 5, left 0, A1 25, A2 0"},
+          {"red 7 A1", "out 0, left 2, A1 32, A2 0"},
+          {"delete blue", "out 0, left 7, A1 37, A2 0"},
+          {"delete red", "out 0, left 0, A1 30, A2 0"},
+          {"short 31", "out 0, left 0, A1 30, A2 0"},
+          {"blue 30", "out 30, left 0, A1 0, A2 0"},
+          {"delete blue", "out 0, left 0, A1 30, A2 0"}}},
+        {"the blue lowered before the red is deleted",
+         {{"blue 5", "out 5, left 0, A1 25, A2 0"},
+          {"red 7 A1", "out 0, left 2, A1 32, A2 0"},
+          {"lower 1", "out 0, left 6, A1 36, A2 0"},
+          {"delete red", "out 1, left 0, A1 29, A2 0"},
+          {"delete blue", "out 0, left 0, A1 30, A2 0"}}},
     };
     for (const bool sales : {true, false}) {
         for (const Case &c : cases) {
@@ -99,19 +128,40 @@ TEST_F(DbBatchReturn, AGiveBackBeyondWhatTheSourcesGaveOutIsLeftUnassignedAndTak
             long long blue = 0, redId = 0;
             for (const Step &step : c.steps) {
                 const QStringList w = QString::fromLatin1(step.what).split(u' ');
+                const QByteArray q = w.value(1).toLatin1();
                 SCOPED_TRACE(step.what);
-                if (w[0] == u"blue") {
+                // The quantity cell asks the same judgement as the save: what
+                // it finds short is what the save refuses, with the figure the
+                // stock shows.
+                const auto judged = [&](const Decimal &quantity, long long storedId) {
+                    const std::vector<StockShortfall> s =
+                        StockPosting::judgeSave(conn(), StockFlow::Issue, storedId, QStringLiteral("01"),
+                                                {StockLine{1, QStringLiteral("M2"),
+                                                           w[0] == u"red" ? w[2] : QStringLiteral("A1"),
+                                                           QStringLiteral("B1"), quantity}},
+                                                QStringLiteral("M2"));
+                    return s.empty() ? QString() : s.front().available.toString();
+                };
+                if (w[0] == u"blue" || w[0] == u"short") {
+                    const QString before = stock("M2", "A1", "B1");
+                    EXPECT_EQ(judged(dec(q.constData()), 0), w[0] == u"short" ? before : QString());
                     SellOutDraft d = draft();
-                    d.lines = {line("M2", w[1].toLatin1().constData(), "A1", "B1")};
-                    blue = saved(d);
+                    d.lines = {line("M2", q.constData(), "A1", "B1")};
+                    if (w[0] == u"blue") {
+                        blue = saved(d);
+                    } else {
+                        EXPECT_EQ(store().save(d).message,
+                                  QStringLiteral("您要出库的数量大于现存量,现存量为:") + before);
+                    }
+                } else if (w[0] == u"lower") {
+                    EXPECT_EQ(judged(dec(q.constData()), blue), QString());
+                    SellOutDraft d = *store().load(blue);
+                    d.lines[0].quantity = dec(q.constData());
+                    d.lines[0].money = d.lines[0].quantity * d.lines[0].price;
+                    saved(d);
                 } else if (w[0] == u"red" || w[0] == u"again") {
-                    // The quantity cell asks the same judgement: nothing short.
-                    const QByteArray q = w[1].toLatin1();
-                    StockLine l{1, QStringLiteral("M2"), w[0] == u"red" ? w[2] : QStringLiteral("A1"), QStringLiteral("B1"),
-                                -dec(q.constData())};
-                    EXPECT_TRUE(StockPosting::judgeSave(conn(), StockFlow::Issue, redId, QStringLiteral("01"), {l},
-                                                        QStringLiteral("M2"))
-                                    .empty());
+                    // A give-back is never short.
+                    EXPECT_EQ(judged(-dec(q.constData()), redId), QString());
                     redId = red(sales, q.constData(), w.value(2).toLatin1().constData(), w[0] == u"again" ? redId : 0);
                 } else if (w[1] == u"red") {
                     ASSERT_TRUE(removeRed(sales, redId));
@@ -121,7 +171,9 @@ TEST_F(DbBatchReturn, AGiveBackBeyondWhatTheSourcesGaveOutIsLeftUnassignedAndTak
                 }
                 EXPECT_EQ(state(), QString::fromLatin1(step.state));
             }
-            EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM KF_BatchLeft")).toInt(), 0);
+            EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM KF_BatchUnassigned WHERE LeftQuan <> 0")).toInt(),
+                      0);
+            expectDocumentsAddUp(c.name);
         }
     }
 }

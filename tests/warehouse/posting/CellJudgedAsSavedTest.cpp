@@ -70,10 +70,11 @@ protected:
                                                                {QStringLiteral("SaleInvCon2"), 1}});
         return code;
     }
-    // Goods of 01/A1 moved by an other receipt (`in`) or an other issue.
-    void move(bool in, const QString &m, const char *quantity, const QString &batch = {})
+    // Goods of 01/A1 moved by an other receipt (`in`) or an other issue (a
+    // red one with `red`, which gives goods back).
+    void move(bool in, const QString &m, const char *quantity, const QString &batch = {}, bool red = false)
     {
-        NoSourceDraft d = this->nsDraft();
+        NoSourceDraft d = this->nsDraft(red);
         NoSourceLine l = this->nsLine("", quantity, "A1");
         l.material = m;
         l.batch = batch;
@@ -182,7 +183,7 @@ TYPED_TEST_SUITE(DbCellJudgedAsSaved, IssueWindows);
 // line's quantity cell, or takes it, and the window's 保存 then saves it.
 TYPED_TEST(DbCellJudgedAsSaved, TheQuantityCellRefusesWhatTheSaveRefusesWithTheSameFigure)
 {
-    enum Setting { RedLine, NegativeStock, NothingOnHand, RedBatchLine, BatchLine };
+    enum Setting { RedLine, NegativeStock, NothingOnHand, RedBatchLine, BatchLine, GivenBack };
     struct Case {
         const char *name;
         Setting setting;
@@ -210,13 +211,17 @@ TYPED_TEST(DbCellJudgedAsSaved, TheQuantityCellRefusesWhatTheSaveRefusesWithTheS
         // A batch issue of 5 out of 20.
         {"a batch line raised beyond its place", BatchLine, "21", "15", nullptr},
         {"a batch line raised to all its place holds", BatchLine, "20", nullptr, "0"},
+        // A batch of 21 given 5 back by a red other issue beyond what went
+        // out, then an issue of 1: all 25 the stock shows go out.
+        {"a batch line raised to what a give-back brought in", GivenBack, "26", nullptr, "0"},
+        {"a batch line raised beyond what the stock shows", GivenBack, "27", "25", nullptr},
     };
     for (const Case &c : cases) {
         const bool red = c.setting == RedLine || c.setting == RedBatchLine;
         if (this->kTransfer && red)
             continue; // a transfer has no red lines
         SCOPED_TRACE(c.name);
-        const bool batch = c.setting == RedBatchLine || c.setting == BatchLine;
+        const bool batch = c.setting == RedBatchLine || c.setting == BatchLine || c.setting == GivenBack;
         const QString m = this->material(batch);
         const QString b = batch ? QStringLiteral("B1") : QString();
         long long id = 0;
@@ -245,6 +250,11 @@ TYPED_TEST(DbCellJudgedAsSaved, TheQuantityCellRefusesWhatTheSaveRefusesWithTheS
         case BatchLine:
             this->move(true, m, "20", b);
             id = this->stored({{m, "5", b}}, false);
+            break;
+        case GivenBack:
+            this->move(true, m, "21", b);
+            this->move(false, m, "5", b, true);
+            id = this->stored({{m, "1", b}}, false);
             break;
         }
         const std::map<QString, QString> before = this->stockTotals();
@@ -316,6 +326,33 @@ TYPED_TEST(DbCellJudgedAsSaved, TheLinesAreJudgedAsShownWhateverRowsWereDeleted)
     EXPECT_TRUE(again.last().startsWith(QStringLiteral("单据存盘完毕!"))) << again.join(u'|').toStdString();
     EXPECT_EQ(this->onHand(batched, b), QStringLiteral("1"));
     this->expectDocumentsAddUp("after the edits");
+}
+
+// A quantity cell judges its line with every other line of its material as
+// the save posts them, whichever lines stand between: two lines of one
+// material that together take more than is on hand are refused at the cell
+// as at the save, with the same figure, and taken once they fit.
+TYPED_TEST(DbCellJudgedAsSaved, TheQuantityCellCountsTheOtherLinesOfItsMaterial)
+{
+    const QString m = this->material(false), other = this->material(false);
+    this->move(true, m, "4");
+    this->move(true, other, "10");
+    const long long id = this->stored({{m, "2"}, {other, "1"}, {m, "1"}}, false);
+    TypeParam &w = this->edit(id);
+    // 2 + 3 of m against the 3 stored: 2 more, with 1 on hand.
+    const QStringList refused{kShortage + QStringLiteral("1")};
+    EXPECT_EQ(this->typed(w, 3, this->quantityCell(), QStringLiteral("3")), refused);
+    const BillOutcome saved = this->saveShown(w);
+    EXPECT_EQ(saved.message, refused.first());
+    EXPECT_EQ(saved.line, 3);
+    // 2 + 2: the 1 on hand.
+    EXPECT_EQ(this->typed(w, 3, this->quantityCell(), QStringLiteral("2")), QStringList{});
+    const QStringList done = this->saveInWindow(w);
+    ASSERT_FALSE(done.isEmpty());
+    EXPECT_TRUE(done.last().startsWith(QStringLiteral("单据存盘完毕!"))) << done.join(u'|').toStdString();
+    EXPECT_EQ(this->onHand(m), QStringLiteral("0"));
+    EXPECT_EQ(this->onHand(other), QStringLiteral("9"));
+    this->expectDocumentsAddUp("after the edit");
 }
 
 // The rows a window shows read back as the lines it loaded: a price typed

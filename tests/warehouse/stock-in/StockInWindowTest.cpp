@@ -3,6 +3,7 @@
 
 #include "core/DocumentOpen.h"
 #include "core/Session.h"
+#include "db/DbError.h"
 #include "warehouse/stock-in/StockInList.h"
 #include "warehouse/stock-in/StockInWindow.h"
 #include "warehouse/WarehouseWindowFixture.h"
@@ -109,6 +110,18 @@ TEST_F(DbStockInWindow, TheListDeletesThroughTheStoreWithTheReversal)
     EXPECT_EQ(list.deleteRefusal(conn(), id).value_or(QString()), QStringLiteral("该单据已审核确认,不能修改或删除!"));
     EXPECT_EQ(list.deleteRecord(conn(), id).message, QStringLiteral("该单据已审核确认,不能修改或删除!"));
     ASSERT_TRUE(inStore().unaudit(id));
+    // The store failing is told in the list's own words, by the refusal's
+    // kind; nothing goes.
+    conn().setStatementTrace([](const TracedStatement &t) {
+        if (t.sql.startsWith(u"DELETE", Qt::CaseInsensitive))
+            throw DbError(DbError::Other, QStringLiteral("disk full"));
+    });
+    const ListDeleteOutcome failed = list.deleteRecord(conn(), id);
+    conn().setStatementTrace({});
+    EXPECT_EQ(failed.kind, ListDeleteOutcome::Refused);
+    EXPECT_EQ(failed.message, list.design().messages.deleteFailed);
+    EXPECT_NE(failed.message, kWarehouseDeleteFailed);
+    EXPECT_EQ(nowStorage("M1"), QStringLiteral("2"));
     EXPECT_FALSE(list.deleteRefusal(conn(), id));
     EXPECT_EQ(list.deleteRecord(conn(), id).kind, ListDeleteOutcome::Deleted);
     EXPECT_EQ(stock("M2", "A1", "B1"), QStringLiteral("0"));

@@ -412,6 +412,47 @@ TEST_F(DbStocktakeWindow, ABatchManagedMaterialNeedsItsBatchBeforeTheLineIsLeft)
     EXPECT_TRUE(w.FinishCellEdit());
 }
 
+// Blanking a line's material takes out of the line what the material gave
+// it (its book quantity, difference and plan money), and so out of the
+// totals strip; a last line left with nothing typed in it goes as it is
+// left, the strip showing the lines that stay.
+TEST_F(DbStocktakeWindow, ABlankedMaterialTakesItsBookStockOutOfTheLineAndTheTotals)
+{
+    KF_FrmPDD &w = open({});
+    w.setHeaderValue(1, QStringLiteral("备品库"), QStringLiteral("02"));
+    EntryGrid &e = *w.entry;
+    const auto total = [&](const char16_t *code) { return e.HjGrid->TextMatrix(0, e.colOf(code)); };
+    const auto blank = [&](int line) {
+        e.selectQuietly(e.rowOfLine(line), e.colOf(u"001"));
+        e.ShowCellEditor();
+        e.Ydtext->clear();
+        QTest::keyClick(e.Ydtext, Qt::Key_Return);
+    };
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M1"));
+    typeCell(w, 1, QStringLiteral("008"), QStringLiteral("18"));
+    typeCell(w, 2, QStringLiteral("001"), QStringLiteral("M1"));
+    EXPECT_EQ(cell(w, 1, "007"), QStringLiteral("20"));
+    EXPECT_EQ(cell(w, 1, "009"), QStringLiteral("-2"));
+    EXPECT_EQ(total(u"007"), QStringLiteral("40"));
+
+    // Line 1 keeps its count; what the material gave it goes.
+    blank(1);
+    for (const char *k : {"002", "007", "009", "010", "012"})
+        EXPECT_EQ(cell(w, 1, k), QString()) << k;
+    EXPECT_EQ(cell(w, 1, "008"), QStringLiteral("18"));
+    EXPECT_EQ(total(u"007"), QStringLiteral("20"));
+    EXPECT_EQ(total(u"009"), QString());
+
+    // Line 2 holds nothing typed once its material is blank: left, it goes.
+    blank(2);
+    ASSERT_EQ(e.lineCount(), 2);
+    QTest::keyClick(w.WglrGrid, Qt::Key_Up);
+    EXPECT_EQ(ui->texts(), QStringList{});
+    EXPECT_EQ(e.lineCount(), 1);
+    EXPECT_EQ(total(u"007"), QString());
+    EXPECT_EQ(total(u"008"), QStringLiteral("18"));
+}
+
 TEST_F(DbStocktakeWindow, RefreshReadsEveryBookQuantityAgainAndZeroWhereTheStockIsGone)
 {
     KF_FrmPDD &w = openStocktake(saved());

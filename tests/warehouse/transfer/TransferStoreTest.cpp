@@ -704,7 +704,8 @@ TEST_F(DbTransferStore, ANewTransfersIdsAreOneTakeThatOutlivesALostSession)
 
 // A re-save of a loaded transfer with one line changed sends a fixed number
 // of statements whatever its line count: each row it needs read once, in the
-// transaction, under the locks its guards take.
+// transaction, under the locks its guards take (the batches of both sides,
+// each with its sources and then what it holds beyond them).
 TEST_F(DbTransferStore, AReSaveOfOneChangedLineSendsAFixedNumberOfStatements)
 {
     const auto sentBy = [&](int lines) {
@@ -726,7 +727,7 @@ TEST_F(DbTransferStore, AReSaveOfOneChangedLineSendsAFixedNumberOfStatements)
     const auto [few, fewTrace] = sentBy(2);
     const auto [many, manyTrace] = sentBy(12);
     EXPECT_EQ(few, many) << manyTrace;
-    EXPECT_EQ(few, 13u) << fewTrace;
+    EXPECT_EQ(few, 16u) << fewTrace;
     expectDocumentsAddUp("re-saved");
 }
 
