@@ -279,6 +279,31 @@ protected:
     {
         return owner().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong();
     }
+
+    // Whether the stored document's lines, as its view holds them, show an
+    // amount, a net and a tax; each such line's amount is expected to be its
+    // net plus its tax in either currency.
+    bool expectMoneyAddsUp(DocumentWindow &w)
+    {
+        static const char16_t *const parts[][3] = {
+            {u"TaxMoneyYb", u"MoneyYb", u"MoneyTotalYb"}, {u"TaxMoneyBb", u"MoneyBb", u"MoneyTotalBb"},
+            {u"TaxMoneyYb", u"MoneyYb", u"TotalMoneyYb"}, {u"TaxMoneyBb", u"MoneyBb", u"TotalMoneyBb"}};
+        const DocumentDescription &d = w.description();
+        RecordSet rs = owner().query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(d.view, d.idColumn),
+                                     {w.billId()});
+        bool shown = false;
+        for (const auto &[tax, net, whole] : parts) {
+            if (!rs.hasField(tax) || !rs.hasField(net) || !rs.hasField(whole))
+                continue;
+            shown = true;
+            for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                EXPECT_EQ(rs.dec(tax) + rs.dec(net), rs.dec(whole))
+                    << QStringView(tax).toString().toStdString() << ' ' << rs.dec(tax).toString().toStdString()
+                    << " + " << rs.dec(net).toString().toStdString() << " = "
+                    << rs.dec(whole).toString().toStdString();
+        }
+        return shown;
+    }
 };
 
 } // namespace
@@ -388,7 +413,7 @@ TEST_F(DbFiguresAsTyped, EveryFigureStopsOrIsRefusedAtItsLimitAndTakesTheLimitIt
 // the figure is stored.
 TEST_F(DbFiguresAsTyped, AFigureOfExactlyTheLimitIsStoredAsTyped)
 {
-    QStringList stored, refused;
+    QStringList stored, refused, addedUp;
     const auto tryOne = [&](const QString &kind, const Opening &opening, const QString &place,
                             const std::function<void(DocumentWindow &)> &enter,
                             const std::function<QString(DocumentWindow &)> &shown, const QString &typed) {
@@ -407,6 +432,8 @@ TEST_F(DbFiguresAsTyped, AFigureOfExactlyTheLimitIsStoredAsTyped)
             w->LoadBill(w->billId());
             EXPECT_TRUE(sameFigure(shown(*w), typed)) << shown(*w).toStdString() << " | " << said;
             stored << name + u':' + place;
+            if (expectMoneyAddsUp(*w))
+                addedUp << name;
         } else {
             EXPECT_NE(said, "") << "nothing stored and nothing told";
             EXPECT_EQ(count(w->description().headerTable), before);
@@ -495,5 +522,67 @@ TEST_F(DbFiguresAsTyped, AFigureOfExactlyTheLimitIsStoredAsTyped)
     for (const char *figure : kPurchaseFigures)
         EXPECT_TRUE(stored.contains(QString::fromLatin1(figure)))
             << figure << "\nrefused: " << refused.join(u'\n').toStdString();
+    // The purchase order and every kind of purchase invoice stored lines
+    // whose amounts were compared with their nets and taxes.
+    for (const char *document : {"Cg_orderinput", "Cg_InvoiceBill/1", "Cg_InvoiceBill/2", "Cg_InvoiceBill/3",
+                                 "Cg_InvoiceBill/4", "Cg_InvoiceBill/5", "Cg_InvoiceBill/6"})
+        EXPECT_TRUE(addedUp.contains(QString::fromLatin1(document))) << document;
     EXPECT_GE(stored.size(), 80) << "refused: " << refused.join(u'\n').toStdString();
+}
+
+// A figure beyond what its cell takes that reaches 保存 all the same (put in
+// the line as a fill puts its figures, past the cell's editor): one decimal
+// more, or one integer digit more, in every editable figure column of the
+// grid of every purchasing, sales and settlement document window. The save
+// refuses it in words at its line and stores nothing; no store keeps it
+// rounded. So it is in every purchasing document.
+TEST_F(DbFiguresAsTyped, AFigureBeyondItsCellThatReachesTheSaveIsRefusedThere)
+{
+    QStringList refusedAtSave, storedAnyway;
+    for (const QString &kind : registry_.registeredKinds()) {
+        // The warehouse documents (KF_) keep their own line judgements.
+        if (kind.startsWith(u"KF_"))
+            continue;
+        const bool document = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
+        registry_.release(kind);
+        for (const Opening &opening : document ? openings(kind) : QVector<Opening>{}) {
+            QVector<std::pair<QString, NumberLimit>> columns;
+            {
+                auto *w = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
+                opening.second(*w);
+                enterNewDocument(*w);
+                if (w->entry && w->description().hasLines)
+                    columns = figureColumns(*w->entry);
+                registry_.release(kind);
+            }
+            for (const auto &[code, limit] : columns) {
+                const LimitFigures f = figuresFor(limit);
+                for (const QString &beyond : {f.decimalsKept.isEmpty() ? QString() : f.moreDecimals, f.moreDigits}) {
+                    if (beyond.isEmpty())
+                        continue;
+                    const QString place = opening.first + u':' + code;
+                    SCOPED_TRACE((place + u' ' + beyond).toStdString());
+                    auto *w = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
+                    opening.second(*w);
+                    enterNewDocument(*w, w->entry ? materialColumn(*w->entry) : QStringLiteral("001"));
+                    const long long before = count(w->description().headerTable);
+                    const qsizetype told = ui_->texts().size();
+                    w->entry->setCell(w->entry->rowOfLine(1), code, beyond);
+                    w->runToolbarAction(QStringLiteral("bc"));
+                    const QString said = ui_->texts().mid(told).join(u'|');
+                    if (count(w->description().headerTable) == before && said.contains(kOutOfRange)) {
+                        refusedAtSave << place;
+                    } else {
+                        storedAnyway << place + u' ' + beyond + u' ' + said;
+                        EXPECT_EQ(count(w->description().headerTable), before) << said.toStdString();
+                        EXPECT_TRUE(said.contains(kOutOfRange)) << said.toStdString();
+                    }
+                    registry_.release(kind);
+                }
+            }
+        }
+    }
+    for (const char *figure : kPurchaseFigures)
+        EXPECT_TRUE(refusedAtSave.contains(QString::fromLatin1(figure)))
+            << figure << "\nnot refused: " << storedAnyway.join(u'\n').toStdString();
 }
