@@ -37,14 +37,15 @@ void recalcDeliveryLine(DeliveryLine &l, QStringView code, int priceDecimals, in
     recalcLinePrices(l, kDeliveryPriced, code, priceDecimals, amountDecimals);
 }
 
-std::optional<Decimal> referencePrice(const Decimal &consultprice, const QString &rateText, const QString &flag)
+std::optional<Decimal> referencePrice(const Decimal &consultprice, const QString &rateText, const QString &flag,
+                                      int priceDecimals)
 {
     if (rateText.trimmed().isEmpty())
         return consultprice;
     const Decimal rate = num(rateText);
     if (rate.sign() <= 0)
         return std::nullopt;
-    return flag.trimmed() == u"0" ? consultprice / rate : consultprice * rate;
+    return (flag.trimmed() == u"0" ? consultprice / rate : consultprice * rate).rounded(priceDecimals);
 }
 
 DeliveryLineRules::DeliveryLineRules(Connection &conn, const DeliveryContext &ctx) : conn_(conn), ctx_(ctx) {}
@@ -110,7 +111,7 @@ BillOutcome DeliveryLineRules::checkCell(QVector<DeliveryLine> &lines, int index
         if (materialTypedTwice(lines, index, text, m->MNumber))
             return refuse(kDeliveryMaterialTwice);
         const std::optional<Decimal> price =
-            referencePrice(m->consultprice, header.fieldText(DlvRate), header.fieldTag(DlvRate));
+            referencePrice(m->consultprice, header.fieldText(DlvRate), header.fieldTag(DlvRate), pd);
         if (!price)
             return refuse(kDeliveryRateNotPositive);
         // Another material typed over a line filled from the order makes it a

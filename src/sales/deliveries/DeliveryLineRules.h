@@ -53,8 +53,11 @@ struct DeliveryMaterial {
 
 // The reference price in the delivery's currency: as it stands without a
 // rate (empty rate text); divided by the rate for flag "0", multiplied for
-// any other flag. A rate that is 0 or negative refuses it.
-std::optional<Decimal> referencePrice(const Decimal &consultprice, const QString &rateText, const QString &flag);
+// any other flag, kept at `priceDecimals` as the price cell and its save
+// take it (a converted price runs to as many decimals as the division
+// gives). A rate that is 0 or negative refuses it.
+std::optional<Decimal> referencePrice(const Decimal &consultprice, const QString &rateText, const QString &flag,
+                                      int priceDecimals);
 
 // The line rules of the delivery's entry grid (its cell check without the
 // grid). checkCell examines the cell `code` of line `index` of `lines` (the

@@ -42,7 +42,7 @@ BillOutcome ReturnLineRules::fillFromMaterial(ReturnLine &line, const QString &t
     if (!m->forSale)
         return BillOutcome::refused(kDeliveryMaterialNotForSale);
     const std::optional<Decimal> price =
-        referencePrice(m->consultprice, header.fieldText(RetRate), header.fieldTag(RetRate));
+        referencePrice(m->consultprice, header.fieldText(RetRate), header.fieldTag(RetRate), ctx_.priceDecimals);
     if (!price)
         return BillOutcome::refused(kReturnRateNotPositive);
     line.setCell(u"001", m->MNumber);

@@ -111,9 +111,9 @@ QSet<QString> registeredBatches(Connection &conn, const QString &warehouse, cons
     if (batches.isEmpty())
         return registered;
     queryByCodes(conn,
-                 QStringLiteral("SELECT b.MNumber, b.BatchNum FROM %codes_from KF_Batch b "
+                 QStringLiteral("SELECT b.MNumber, b.BatchNum FROM %codes_from %2 "
                                 "WHERE b.MNumber %codes_match AND b.WhCode = ? AND b.BatchNum IN %1")
-                     .arg(Dialect::inList(int(batches.size()))),
+                     .arg(Dialect::inList(int(batches.size())), batchesNamedFrom(conn.dialect(), QStringLiteral("b"))),
                  materials, QVariantList{warehouse.trimmed()} + batches, [&](RecordSet &rs) {
                      for (rs.moveFirst(); !rs.eof(); rs.moveNext())
                          registered.insert(batchOf(rs.text(u"MNumber"), rs.text(u"BatchNum")));

@@ -3,6 +3,7 @@
 #include "core/Conversions.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
+#include "warehouse/posting/StockServices.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
 
 namespace ly {
@@ -31,9 +32,10 @@ NoSourceLineCodes readApart(Connection &conn, const NoSourceCodesAsked &asked)
                  });
     if (!asked.batches.isEmpty())
         queryInChunks(conn,
-                      QStringLiteral("SELECT DISTINCT MNumber, BatchNum FROM KF_Batch WHERE WhCode = ? "
-                                     "AND BatchNum IN %1 AND MNumber IN ")
-                          .arg(Dialect::inList(int(asked.batches.size()))),
+                      QStringLiteral("SELECT DISTINCT k.MNumber, k.BatchNum FROM %2 WHERE k.WhCode = ? "
+                                     "AND k.BatchNum IN %1 AND k.MNumber IN ")
+                          .arg(Dialect::inList(int(asked.batches.size())),
+                               batchesNamedFrom(conn.dialect(), QStringLiteral("k"))),
                       QVariantList{asked.warehouse} + asked.batches, asked.batchMaterials, QString(), {},
                       [&](RecordSet &rs) {
                           for (rs.moveFirst(); !rs.eof(); rs.moveNext())
@@ -67,9 +69,10 @@ NoSourceLineCodes readNoSourceLineCodes(Connection &conn, const NoSourceCodesAsk
         args += asked.materials;
     }
     if (!asked.batches.isEmpty()) {
-        parts << QStringLiteral("SELECT DISTINCT 1 AS Kind, MNumber AS Code, BatchNum AS Batch, 0 AS A, 0 AS B "
-                                "FROM KF_Batch WHERE WhCode = ? AND BatchNum IN %1 AND MNumber IN %2")
-                     .arg(Dialect::inList(int(asked.batches.size())), Dialect::inList(int(asked.batchMaterials.size())));
+        parts << QStringLiteral("SELECT DISTINCT 1 AS Kind, k.MNumber AS Code, k.BatchNum AS Batch, 0 AS A, 0 AS B "
+                                "FROM %3 WHERE k.WhCode = ? AND k.BatchNum IN %1 AND k.MNumber IN %2")
+                     .arg(Dialect::inList(int(asked.batches.size())), Dialect::inList(int(asked.batchMaterials.size())),
+                          batchesNamedFrom(conn.dialect(), QStringLiteral("k")));
         args << asked.warehouse;
         args += asked.batches;
         args += asked.batchMaterials;

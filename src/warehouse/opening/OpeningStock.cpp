@@ -14,6 +14,7 @@
 #include "db/RecordSet.h"
 #include "db/RowVersion.h"
 #include "warehouse/posting/PostedInRange.h"
+#include "warehouse/posting/StockPosting.h"
 
 #include <QHash>
 #include <QSet>
@@ -439,6 +440,32 @@ void OpeningStockStore::registerBatches(long long id, const QString &warehouse)
                   {warehouse.trimmed(), id});
 }
 
+// The batches the bill's lines name, their source lines locked as every
+// posting takes them, before the bill's lines are written.
+void OpeningStockStore::lockBatches(StockPosting &batches, const OpeningStockDraft &draft)
+{
+    QVector<StockLine> lines;
+    for (const OpeningStockLine &l : draft.lines)
+        if (!l.batch.trimmed().isEmpty())
+            lines.append(StockLine{int(lines.size()) + 1, l.material.trimmed(), QString(), l.batch.trimmed(), l.quantity});
+    batches.lockBatchSources(draft.warehouse, lines);
+}
+
+// An opening line gives out first, whenever it was entered: the bill's
+// batch lines as stored take their turn in their batches, which are spread
+// again on what their documents draw.
+void OpeningStockStore::spreadBatches(StockPosting &batches, long long id, const QString &warehouse)
+{
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT StartSubId, MNumber, BatchNum, Quan FROM Kf_StartSub "
+                                                    "WHERE StartMainId = ? AND BatchNum <> '' ORDER BY StartSubId"),
+                                     {id});
+    QVector<StockLine> lines;
+    for (int r = 0; r < rs.recordCount(); ++r)
+        lines.append(StockLine{int(rs.toInt64(r, 0)), rs.text(r, 1).trimmed(), QString(), rs.text(r, 2).trimmed(),
+                               rs.dec(r, 3)});
+    batches.replaceOpeningLines(id, warehouse, lines);
+}
+
 BillOutcome OpeningStockStore::save(OpeningStockDraft &draft)
 {
     if (BillOutcome o = checkLines(draft); !o)
@@ -462,12 +489,15 @@ BillOutcome OpeningStockStore::save(OpeningStockDraft &draft)
             return o;
         const OpeningWarehouse &w = opening.warehouse;
         const bool areasManaged = ctx_.stockOptions[KF_Area] != 0 && w.areas;
+        StockPosting batches(conn_, PostingRule{StockFlow::Receipt, {}, false, false});
+        lockBatches(batches, next);
         writeHeader(next);
         if (BillOutcome o = writeLinesOfKnownMaterials(next, areasManaged); !o)
             return o;
         if (BillOutcome o = recheckLines(next.id, next, areasManaged); !o)
             return o;
         registerBatches(next.id, next.warehouse);
+        spreadBatches(batches, next.id, next.warehouse);
         next.rowVer = RecordSet::variantInt64(
             conn_.scalar(QStringLiteral("SELECT RowVer FROM Kf_StartMain WHERE StartMainId = ?"), {next.id}));
         t.commit();

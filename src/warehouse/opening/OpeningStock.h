@@ -12,6 +12,7 @@
 namespace ly {
 
 class Connection;
+class StockPosting;
 
 inline const QString kOpeningStockBillCode = QStringLiteral("1213");
 inline const QString kOpeningStockRight = QStringLiteral("Kf_StartInput_edit");
@@ -87,7 +88,9 @@ BillOutcome lockOpeningWarehouse(Connection &conn, const QString &warehouse);
 
 // Saving and deleting opening stock bills (Kf_StartMain, Kf_StartSub and
 // their KF_Batch rows with isqc 0). Nothing here moves stock: the opening
-// lines reach stock on hand when the initialisation is completed. Every
+// lines reach stock on hand when the initialisation is completed. Their
+// batch lines are their batches' oldest sources whenever they were entered:
+// a save spreads those batches again on what their documents draw. Every
 // writing action is one transaction: KFInit and the warehouse locked and
 // checked, the bill's header locked and re-read (vanished, posted, row
 // version), its stored batch lines checked for issues, then the lines
@@ -121,6 +124,8 @@ private:
     void writeLines(const OpeningStockDraft &draft, bool areasManaged);
     BillOutcome writeLinesOfKnownMaterials(const OpeningStockDraft &draft, bool areasManaged);
     void registerBatches(long long id, const QString &warehouse);
+    void lockBatches(StockPosting &batches, const OpeningStockDraft &draft);
+    void spreadBatches(StockPosting &batches, long long id, const QString &warehouse);
     void deleteLines(long long id);
 
     Connection &conn_;

@@ -210,6 +210,14 @@ public:
     // what each batch holds beyond them (KF_BatchUnassigned, in key order),
     // after the materials. A warehouse's before another's, in code order.
     void lockBatchSources(const QString &warehouse, const QVector<StockLine> &lines);
+    // An opening stock bill's lines written anew over its stored ones (none
+    // for a new bill), which gave out nothing (its store refuses a bill whose
+    // batch went out of it): the batches lockBatchSources took before the
+    // bill's lines were written lose the bill's stored lines from their
+    // sources and take `lines` (each numbered by its StartSubId, with its
+    // quantity as stored) in their turn, oldest first, and are spread again
+    // on what their documents draw, their source lines written.
+    void replaceOpeningLines(long long billId, const QString &warehouse, const QVector<StockLine> &lines);
     // What a place locked by lockPlaces holds now, this posting's changes
     // included; none when its place is not held.
     std::optional<Decimal> onHand(const QString &warehouse, const StockLine &place) const;

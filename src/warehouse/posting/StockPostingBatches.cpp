@@ -187,6 +187,32 @@ void StockPosting::addSource(const QString &warehouse, long long documentId, con
     b.sourcesChanged = true;
 }
 
+void StockPosting::replaceOpeningLines(long long billId, const QString &warehouse, const QVector<StockLine> &lines)
+{
+    // What the batches drew was read with their sources, before the bill's
+    // lines went: the lines dropped gave out none of it.
+    for (auto &[key, b] : book().batches) {
+        const auto ofBill = [billId](const SourceKey &k) { return std::get<0>(k) == 0 && std::get<1>(k) == billId; };
+        for (const SourceKey &k : b.sources)
+            if (ofBill(k))
+                book().sources.erase(k);
+        if (std::erase_if(b.sources, ofBill) > 0)
+            b.sourcesChanged = true;
+    }
+    for (const StockLine &l : lines) {
+        if (l.batch.trimmed().isEmpty())
+            continue;
+        Batch &b = batchOf(warehouse.trimmed(), l);
+        const SourceKey key{0, billId, l.lineNo};
+        book().sources[key] = SourceLine{l.quantity, Decimal(), Decimal()};
+        if (const auto at = std::lower_bound(b.sources.begin(), b.sources.end(), key);
+            at == b.sources.end() || *at != key)
+            b.sources.insert(at, key);
+        b.sourcesChanged = true;
+    }
+    write();
+}
+
 bool StockPosting::spreadsWhole(const Batch &b) const
 {
     Decimal room;

@@ -213,6 +213,36 @@ QVector<BatchSource> FindBatchSources(Connection &conn, const QString &warehouse
     return list;
 }
 
+namespace {
+
+// A batch's goods beyond its source lines, compared at the quantity's
+// decimals.
+QString holdsUnassigned(const Dialect &dialect, const QString &alias)
+{
+    return dialect.compare(alias + QStringLiteral(".LeftQuan"), u">", QStringLiteral("0"), Dialect::kQuantityScale);
+}
+
+} // namespace
+
+QString batchesNamedFrom(const Dialect &dialect, const QString &alias)
+{
+    return QStringLiteral("(SELECT r.WhCode, r.MNumber, r.BatchNum FROM KF_Batch r UNION ALL "
+                          "SELECT u.WhCode, u.MNumber, u.BatchNum FROM KF_BatchUnassigned u WHERE %1) %2")
+        .arg(holdsUnassigned(dialect, QStringLiteral("u")), alias);
+}
+
+bool BatchHasStockToIssue(Connection &conn, const QString &warehouseCode, const QString &materialCode,
+                          const QString &batch)
+{
+    const QVariantList place{warehouseCode.trimmed(), materialCode.trimmed(), batch.trimmed()};
+    return !conn.query(QStringLiteral("SELECT 1 FROM kf_V_Batch WHERE WhCode = ? AND MNumber = ? AND BatchNum = ? "
+                                      "AND IsCk = 0 UNION ALL SELECT 1 FROM KF_BatchUnassigned u WHERE u.WhCode = ? "
+                                      "AND u.MNumber = ? AND u.BatchNum = ? AND ") +
+                           holdsUnassigned(conn.dialect(), QStringLiteral("u")),
+                       place + place)
+                .eof();
+}
+
 void RebuildCurrentStock(Connection &conn, QWidget *owner)
 {
     if (ShowMsg(QStringLiteral("是否整理现存量?"), MsgYesNo, IconQuestion) != ResultYes)

@@ -14,6 +14,7 @@ class QWidget;
 namespace ly {
 
 class Connection;
+class Dialect;
 class Grid;
 class GridLayout;
 
@@ -120,11 +121,24 @@ enum class BatchUse {
     TakeBack, // every line, in the reverse of that order
 };
 
-// The source lines of a batch in a warehouse; empty when the batch has none
-// (the issue documents then say "此批号不存在!"). Material and batch match
-// exactly.
+// The source lines of a batch in a warehouse; empty when the batch has none.
+// Material and batch match exactly.
 QVector<BatchSource> FindBatchSources(Connection &conn, const QString &warehouseCode, const QString &materialCode,
                                       const QString &batch, BatchUse use);
+
+// The batches of a warehouse a document line may name, as a statement's
+// FROM part with the alias `alias` (its columns WhCode, MNumber, BatchNum; a
+// batch may come more than once): those the register knows, which a receipt
+// or an opening stock line brought in, and those that hold goods beyond
+// their source lines, which a give-back left in them, whether their
+// receipts have gone since or not.
+QString batchesNamedFrom(const Dialect &dialect, const QString &alias);
+// Whether an issue's batch cell takes `batch` of the material in the
+// warehouse: a source line of it has quantity left (FindBatchSources), or
+// it holds goods beyond its source lines. Otherwise the cells say
+// "此批号不存在!".
+bool BatchHasStockToIssue(Connection &conn, const QString &warehouseCode, const QString &materialCode,
+                          const QString &batch);
 
 // A warehouse document line's refusal: "(第 n 行分录)-" and the message.
 inline QString warehouseLineMessage(int line, const QString &message)

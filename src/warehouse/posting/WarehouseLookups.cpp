@@ -39,13 +39,16 @@ void registerWarehouseLookupContexts()
                                {value}};
         // The issues start this lookup from the line's material: it lists
         // that material's batches with stock in the warehouse which still
-        // have a source line to issue from, as the batch cell's check asks:
-        // a line without a material takes no batch.
+        // have a source line to issue from or hold goods beyond their
+        // source lines, as the batch cell's check asks
+        // (BatchHasStockToIssue): a line without a material takes no batch.
         if (help.compare(kStockBatchHelp, Qt::CaseInsensitive) == 0)
             return StoredQuery{QStringLiteral("SELECT n.BatchNum, n.MNumber, SUM(n.EndQuan) AS EndQuan FROM Kf_NowQuan n "
                                               "WHERE n.WhCode = ? AND n.MNumber = @ AND n.BatchNum <> '' AND n.EndQuan > 0 "
-                                              "AND EXISTS (SELECT 1 FROM kf_V_Batch b WHERE b.WhCode = n.WhCode "
+                                              "AND (EXISTS (SELECT 1 FROM kf_V_Batch b WHERE b.WhCode = n.WhCode "
                                               "AND b.MNumber = n.MNumber AND b.BatchNum = n.BatchNum AND b.IsCk = 0) "
+                                              "OR EXISTS (SELECT 1 FROM KF_BatchUnassigned u WHERE u.WhCode = n.WhCode "
+                                              "AND u.MNumber = n.MNumber AND u.BatchNum = n.BatchNum AND u.LeftQuan > 0)) "
                                               "GROUP BY n.BatchNum, n.MNumber ORDER BY n.BatchNum, n.MNumber"),
                                {value}};
         return StoredQuery{};

@@ -122,9 +122,9 @@ QSet<QString> registeredBatches(Connection &conn, const QString &warehouse, cons
     if (batches.isEmpty())
         return registered;
     queryInChunks(conn,
-                  QStringLiteral("SELECT DISTINCT MNumber, BatchNum FROM KF_Batch WHERE WhCode = ? AND BatchNum IN %1 "
-                                 "AND MNumber IN ")
-                      .arg(Dialect::inList(int(batches.size()))),
+                  QStringLiteral("SELECT DISTINCT k.MNumber, k.BatchNum FROM %2 WHERE k.WhCode = ? AND k.BatchNum IN %1 "
+                                 "AND k.MNumber IN ")
+                      .arg(Dialect::inList(int(batches.size())), batchesNamedFrom(conn.dialect(), QStringLiteral("k"))),
                   QVariantList{warehouse.trimmed()} + batches, materials, {}, {},
                   [&](RecordSet &rs) {
                       for (rs.moveFirst(); !rs.eof(); rs.moveNext())

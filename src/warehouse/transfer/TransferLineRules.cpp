@@ -134,7 +134,7 @@ BillOutcome checkBatch(Connection &conn, const WarehouseContext &ctx, const Tran
         return BillOutcome::done();
     }
     const QString batch = text(c, "007");
-    if (!batch.isEmpty() && FindBatchSources(conn, w.warehouse1, text(c, "001"), batch, BatchUse::Issue).isEmpty())
+    if (!batch.isEmpty() && !BatchHasStockToIssue(conn, w.warehouse1, text(c, "001"), batch))
         return refuse(QStringLiteral("此批号不存在!"), "007");
     return BillOutcome::done();
 }

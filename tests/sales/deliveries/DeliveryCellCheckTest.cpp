@@ -119,3 +119,22 @@ TEST_F(DbDeliveryCellCheck, TheDeliveredQuantityIsReceivedOutsideTheReceiptAndAC
     EXPECT_EQ(cleared.at(1).cell(u"005"), QStringLiteral("10"));
     EXPECT_EQ(cleared.at(1).cell(u"010"), QStringLiteral("11"));
 }
+
+// A reference price converted at the delivery's rate runs to as many
+// decimals as the division gives; the line takes it at the price's
+// decimals, so that the save keeps the line as shown instead of refusing a
+// figure nobody typed.
+TEST_F(DbDeliveryCellCheck, APriceConvertedAtTheRateIsFilledAsThePriceCellAndTheSaveTakeIt)
+{
+    conn().execute(QStringLiteral("UPDATE gy_material SET consultprice = 0.45 WHERE MNumber = 'M002'"));
+    ly::DeliveryDraft d = filled(auditedOrder());
+    ASSERT_EQ(d.header.fieldText(ly::DlvRate).trimmed(), QStringLiteral("7"));
+    d.lines[0].setCell(u"001", QStringLiteral("M002"));
+    ASSERT_TRUE(ly::DeliveryLineRules(conn(), deliveryContext()).checkCell(d.lines, 0, u"001", d.header, false));
+    EXPECT_EQ(d.lines[0].cell(u"008"), QStringLiteral("0.06"));
+    const long long id = saveDelivery(d);
+    EXPECT_EQ(ly::Decimal::fromVariant(
+                  value(QStringLiteral("SELECT taxUnitPrice FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"), {id}))
+                  .toString(),
+              QStringLiteral("0.06"));
+}

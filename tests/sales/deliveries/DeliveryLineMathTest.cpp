@@ -75,9 +75,9 @@ TEST(DeliveryLineMath, EachChangedColumnRecomputesTheLineAsTheTableSays)
 TEST(DeliveryLineMath, TheReferencePriceFollowsTheRateAndRefusesARateThatIsNotPositive)
 {
     const Decimal price(70);
-    EXPECT_EQ(ly::referencePrice(price, QStringLiteral("7"), QStringLiteral("0"))->toString(), QStringLiteral("10"));
-    EXPECT_EQ(ly::referencePrice(price, QStringLiteral("7"), QStringLiteral("1"))->toString(), QStringLiteral("490"));
-    EXPECT_EQ(ly::referencePrice(price, QString(), QStringLiteral("0"))->toString(), QStringLiteral("70"));
-    EXPECT_FALSE(ly::referencePrice(price, QStringLiteral("0"), QStringLiteral("0")));
-    EXPECT_FALSE(ly::referencePrice(price, QStringLiteral("-2"), QStringLiteral("1")));
+    EXPECT_EQ(ly::referencePrice(price, QStringLiteral("7"), QStringLiteral("0"), 2)->toString(), QStringLiteral("10"));
+    EXPECT_EQ(ly::referencePrice(price, QStringLiteral("7"), QStringLiteral("1"), 2)->toString(), QStringLiteral("490"));
+    EXPECT_EQ(ly::referencePrice(price, QString(), QStringLiteral("0"), 2)->toString(), QStringLiteral("70"));
+    EXPECT_FALSE(ly::referencePrice(price, QStringLiteral("0"), QStringLiteral("0"), 2));
+    EXPECT_FALSE(ly::referencePrice(price, QStringLiteral("-2"), QStringLiteral("1"), 2));
 }

@@ -101,11 +101,14 @@ void NoSourceDbTest::expectDocumentsAddUp(const char *when)
     EXPECT_EQ(kept, rebuilt);
 
     // Of what a batch's lines drew, the part above zero went out of its
-    // source lines, the part below is held by the batch.
+    // source lines (the opening stock's among them), the part below is held
+    // by the batch.
     RecordSet batches = c.query(QStringLiteral(
         "SELECT m.WhCode, s.MNumber, s.BatchNum, "
         "SUM(CASE WHEN m.InOutFlag = 0 THEN s.FactIssueQuan WHEN s.FactReceiptQuan < 0 THEN -s.FactReceiptQuan "
-        "ELSE 0 END) AS Drawn, SUM(s.AddupIssueQuan) AS Taken, "
+        "ELSE 0 END) AS Drawn, SUM(s.AddupIssueQuan) + COALESCE((SELECT SUM(o.IssueQuan) FROM Kf_StartSub o "
+        "JOIN Kf_StartMain h ON h.StartMainId = o.StartMainId WHERE h.WhCode = m.WhCode AND o.MNumber = s.MNumber "
+        "AND o.BatchNum = s.BatchNum), 0) AS Taken, "
         "(SELECT SUM(u.LeftQuan) FROM KF_BatchUnassigned u WHERE u.WhCode = m.WhCode AND u.MNumber = s.MNumber "
         "AND u.BatchNum = s.BatchNum) AS Held "
         "FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID "

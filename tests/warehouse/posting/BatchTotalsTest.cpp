@@ -1,16 +1,19 @@
 // A batch's running totals are what its documents on file say, whatever
 // order they were saved, changed, audited, unaudited and deleted in: of what
 // a batch's lines draw on it (issues, red receipts; less what red issues give
-// back), its source lines have given out the part above zero, oldest first,
-// each up to what it brought in, and the batch holds the part below; the
-// register names every blue receipt line with a batch; and what the batch
-// can give is what its stock shows, every issue refused beyond that figure
-// and taken within it.
+// back), its source lines have given out the part above zero, oldest first
+// (opening stock lines, then receipt lines), each up to what it brought in,
+// and the batch holds the part below; the register names every blue receipt
+// line and opening stock line with a batch; and what the batch can give is
+// what its stock shows (the opening stock's once the initialisation is
+// complete), every issue refused beyond that figure and taken within it.
 #include "warehouse/material-issue/MaterialIssueWindowFixture.h"
 #include "warehouse/no-source/NoSourceFixture.h"
 
 #include "support/EarlierSet.h"
+#include "warehouse/closing/StockInitialisation.h"
 #include "warehouse/material-issue/MaterialIssue.h"
+#include "warehouse/opening/OpeningStock.h"
 #include "warehouse/posting/StockServices.h"
 
 #include <algorithm>
@@ -35,7 +38,9 @@ testing::AssertionResult done(const BillOutcome &o)
     return testing::AssertionFailure() << o.message.toStdString();
 }
 
-enum class Kind { Receipt, OtherIssue, MaterialIssue, SalesIssue };
+enum class Kind { Receipt, OtherIssue, MaterialIssue, SalesIssue, Opening };
+
+bool isIssue(Kind k) { return k == Kind::OtherIssue || k == Kind::MaterialIssue || k == Kind::SalesIssue; }
 
 const char *kindName(Kind k)
 {
@@ -48,6 +53,8 @@ const char *kindName(Kind k)
         return "material issue";
     case Kind::SalesIssue:
         return "sales issue";
+    case Kind::Opening:
+        return "opening stock";
     }
     return "";
 }
@@ -128,6 +135,9 @@ protected:
             id = o ? d.id : id;
             break;
         }
+        case Kind::Opening:
+            o = opening(id, lines, warehouse);
+            break;
         }
         return o;
     }
@@ -146,8 +156,50 @@ protected:
             return run(MaterialIssueStore(conn(), context()));
         case Kind::SalesIssue:
             break;
+        case Kind::Opening:
+            return removeOpening(id);
         }
         return run(store());
+    }
+
+    // An opening stock bill of M2 saved new (id 0) or over stored bill `id`
+    // with the lines `lines`.
+    BillOutcome opening(long long &id, const QVector<Drawn> &lines, const char *warehouse = "01")
+    {
+        OpeningStockStore s(conn(), context());
+        OpeningStockDraft d;
+        if (id) {
+            const std::optional<OpeningStockDraft> stored = s.load(id);
+            if (!stored)
+                return BillOutcome::refused(kOpeningStockVanishedMessage);
+            d = *stored;
+            d.lines.clear();
+        } else {
+            d.warehouse = QString::fromLatin1(warehouse);
+            d.date = QDate(2024, 1, 1);
+        }
+        for (const Drawn &x : lines) {
+            OpeningStockLine l;
+            l.material = QStringLiteral("M2");
+            l.area = x.area;
+            l.batch = x.batch;
+            l.quantity = x.quantity;
+            l.price = dec("2");
+            l.money = l.quantity * l.price;
+            d.lines.append(l);
+        }
+        const BillOutcome o = s.save(d);
+        id = o ? d.id : id;
+        return o;
+    }
+    BillOutcome removeOpening(long long id) { return OpeningStockStore(conn(), context()).remove(id); }
+    // Every warehouse's opening closed and the initialisation completed: the
+    // opening stock goes into stock.
+    BillOutcome initialise()
+    {
+        for (const char *wh : {"01", "02"})
+            conn().callProc(QStringLiteral("KF_SP_StartCheck"), {QString::fromLatin1(wh), QStringLiteral("张仓管"), 1});
+        return StockInitialisation(conn()).complete();
     }
 
     QString stockOf(const Drawn &l, const char *warehouse = "01")
@@ -161,33 +213,60 @@ protected:
     {
         SCOPED_TRACE(when);
         using Key = std::tuple<QString, QString, QString>;           // warehouse, material, batch
-        using Line = std::tuple<long long, long long>;                // header, line
+        using Line = std::tuple<int, long long, long long>;           // 0 opening / 1 receipt, header, line
         struct Batch {
-            std::map<Line, Decimal> sources; // what each brought in
-            Decimal drawn;
+            std::map<Line, Decimal> sources; // what each brought in, oldest first
+            Decimal drawn, opening;
         };
         std::map<Key, Batch> batches;
-        std::map<Line, Decimal> givenOut; // every receipt line's AddupIssueQuan
+        std::map<Line, Decimal> givenOut; // every receipt line's AddupIssueQuan, opening line's IssueQuan
         QStringList registerRows;
+        const auto keyOf = [](const RecordSet &rs, int r, int at) {
+            return Key{rs.text(r, at).trimmed().toUpper(), rs.text(r, at + 1).trimmed().toUpper(),
+                       rs.text(r, at + 2).trimmed().toUpper()};
+        };
+        const auto lineName = [](const Line &l) {
+            return QStringLiteral("%1|%2|%3").arg(std::get<0>(l)).arg(std::get<1>(l)).arg(std::get<2>(l));
+        };
         const RecordSet rs = conn().query(QStringLiteral(
             "SELECT m.InOutMainID, s.InOutSubID, m.BillCode, m.WhCode, s.MNumber, s.BatchNum, s.FactReceiptQuan, "
             "s.FactIssueQuan, s.AddupIssueQuan FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID"));
         for (int r = 0; r < rs.recordCount(); ++r) {
             const QString code = rs.text(r, 2).trimmed(), batch = rs.text(r, 5).trimmed();
             const bool receipt = code == u"1201" || code == u"1202" || code == u"1203";
-            const Line line{rs.toInt64(r, 0), rs.toInt64(r, 1)};
+            const Line line{1, rs.toInt64(r, 0), rs.toInt64(r, 1)};
             if (receipt)
                 givenOut[line] = rs.dec(r, 8);
             if (batch.isEmpty())
                 continue;
-            Batch &b = batches[Key{rs.text(r, 3).trimmed().toUpper(), rs.text(r, 4).trimmed().toUpper(), batch.toUpper()}];
+            Batch &b = batches[keyOf(rs, r, 3)];
             const Decimal in = rs.dec(r, 6);
             if (receipt && in.sign() > 0) {
                 b.sources[line] = in;
-                registerRows << QStringLiteral("%1|%2").arg(std::get<0>(line)).arg(std::get<1>(line));
+                registerRows << lineName(line);
             } else {
                 b.drawn += receipt ? -in : rs.dec(r, 7);
             }
+        }
+        // The opening stock lines come first; their goods are in stock once
+        // the initialisation is complete.
+        const bool initialised = conn()
+                                     .query(QStringLiteral("SELECT 1 FROM Gy_AccInformation WHERE SystemCode = 'KF' "
+                                                           "AND ItemCode = 'KFInit' AND TRIM(ItemValue) = '1'"))
+                                     .recordCount() > 0;
+        const RecordSet start = conn().query(QStringLiteral(
+            "SELECT o.StartMainId, o.StartSubId, m.WhCode, o.MNumber, o.BatchNum, o.Quan, o.IssueQuan "
+            "FROM Kf_StartSub o JOIN Kf_StartMain m ON m.StartMainId = o.StartMainId"));
+        for (int r = 0; r < start.recordCount(); ++r) {
+            const Line line{0, start.toInt64(r, 0), start.toInt64(r, 1)};
+            givenOut[line] = start.dec(r, 6);
+            if (start.text(r, 4).trimmed().isEmpty())
+                continue;
+            Batch &b = batches[keyOf(start, r, 2)];
+            b.sources[line] = start.dec(r, 5);
+            if (!initialised)
+                b.opening += start.dec(r, 5);
+            registerRows << lineName(line);
         }
         std::map<Line, Decimal> expectedOut;
         for (const auto &[line, out] : givenOut)
@@ -203,12 +282,12 @@ protected:
             const QString name = std::get<0>(key) + u'|' + std::get<1>(key) + u'|' + std::get<2>(key);
             if (b.drawn.sign() < 0)
                 expectedLeft[name] = (-b.drawn).toString();
-            if (!(in - b.drawn).isZero())
-                expectedGive[name] = (in - b.drawn).toString();
+            if (!(in - b.drawn - b.opening).isZero())
+                expectedGive[name] = (in - b.drawn - b.opening).toString();
         }
         for (const auto &[line, out] : givenOut)
             EXPECT_EQ(out.toString(), expectedOut[line].toString())
-                << "receipt " << std::get<0>(line) << " line " << std::get<1>(line);
+                << (std::get<0>(line) ? "receipt " : "opening ") << std::get<1>(line) << " line " << std::get<2>(line);
         const auto read = [&](const QString &sql) {
             std::map<QString, QString> out;
             const RecordSet got = conn().query(sql);
@@ -225,14 +304,32 @@ protected:
                                       "WHERE BatchNum <> '' GROUP BY WhCode, MNumber, BatchNum")),
                   expectedGive);
         QStringList registered;
-        const RecordSet reg = conn().query(QStringLiteral("SELECT FatherTableNum, SubTableNum FROM KF_Batch "
-                                                          "WHERE isqc = 1 ORDER BY FatherTableNum, SubTableNum"));
+        const RecordSet reg = conn().query(QStringLiteral("SELECT isqc, FatherTableNum, SubTableNum FROM KF_Batch"));
         for (int r = 0; r < reg.recordCount(); ++r)
-            registered << QStringLiteral("%1|%2").arg(reg.toInt64(r, 0)).arg(reg.toInt64(r, 1));
+            registered << lineName(Line{reg.toInt64(r, 0) == 0 ? 0 : 1, reg.toInt64(r, 1), reg.toInt64(r, 2)});
         registerRows.sort();
         registered.sort();
         EXPECT_EQ(registered, registerRows);
         expectDocumentsAddUp(when.c_str());
+    }
+
+    // Whether a line of opening bill `id` has given something out.
+    bool openingIssued(long long id)
+    {
+        return conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Kf_StartSub WHERE StartMainId = ? AND IssueQuan <> 0"),
+                             {id})
+                   .toInt() > 0;
+    }
+    // An opening bill's save or delete goes through until the initialisation
+    // and while its batches have given out nothing of it.
+    static void expectOpeningAction(const BillOutcome &o, bool issued, bool initialised, const std::string &told)
+    {
+        if (initialised)
+            EXPECT_EQ(o.message, kOpeningStockInitDoneMessage) << told;
+        else if (issued)
+            EXPECT_EQ(o.message, kOpeningStockBatchIssuedMessage) << told;
+        else
+            EXPECT_TRUE(o) << told;
     }
 
     long long return_ = 0;
@@ -310,6 +407,66 @@ TEST_F(DbBatchTotals, TheBatchGivesWhatItsStockShowsWhateverOrderItsDocumentsCam
     }
 }
 
+// A batch whose receipts have all gone still holds what a give-back left in
+// it: its stock shows it, and an issue of every kind takes it, refused only
+// beyond it, with that figure.
+TEST_F(DbBatchTotals, ABatchWhoseReceiptsHaveGoneGivesWhatAGiveBackLeftInIt)
+{
+    for (const Kind kind : {Kind::OtherIssue, Kind::MaterialIssue, Kind::SalesIssue}) {
+        SCOPED_TRACE(kindName(kind));
+        const QString b = QStringLiteral("N%1").arg(int(kind));
+        long long in = 0, red = 0, refused = 0, issue = 0;
+        ASSERT_TRUE(done(save(Kind::Receipt, false, in, {{{}, b, dec("21")}}, "02")));
+        ASSERT_TRUE(done(save(Kind::OtherIssue, true, red, {{{}, b, dec("5")}}, "02")));
+        ASSERT_TRUE(done(act(Kind::Receipt, "delete", in)));
+        const Drawn all{{}, b, dec("5")};
+        ASSERT_EQ(stockOf(all, "02"), QStringLiteral("5"));
+        expectBatchesAsTheirDocumentsSay("the receipt gone");
+        EXPECT_TRUE(BatchHasStockToIssue(conn(), QStringLiteral("02"), QStringLiteral("M2"), b));
+        const BillOutcome beyond = save(kind, false, refused, {{{}, b, dec("6")}}, "02");
+        EXPECT_EQ(beyond.message, kShortage + QStringLiteral("5"));
+        const BillOutcome taken = save(kind, false, issue, {all}, "02");
+        EXPECT_TRUE(taken) << taken.message.toStdString();
+        EXPECT_EQ(stockOf(all, "02"), QStringLiteral("0"));
+        expectBatchesAsTheirDocumentsSay("what the give-back left issued");
+        // Nothing left: the batch is no more.
+        EXPECT_FALSE(BatchHasStockToIssue(conn(), QStringLiteral("02"), QStringLiteral("M2"), b));
+        long long more = 0;
+        EXPECT_EQ(save(kind, false, more, {{{}, b, dec("1")}}, "02").message, QStringLiteral("(第 1 行分录)-此批号不存在!"));
+    }
+}
+
+// An opening stock line gives out first whenever it was entered: saved
+// after a receipt of its batch went out, it takes that issue over, and its
+// bill then stays as it is until the issue goes; the initialisation brings
+// its goods into stock, where an issue takes them all.
+TEST_F(DbBatchTotals, AnOpeningLineGivesOutFirstWheneverItWasEntered)
+{
+    const QString a1 = QStringLiteral("A1"), b = QStringLiteral("O1");
+    long long in = 0, issue = 0, other = 0, bill = 0;
+    ASSERT_TRUE(done(save(Kind::Receipt, false, in, {{a1, b, dec("30")}})));
+    ASSERT_TRUE(done(save(Kind::MaterialIssue, false, issue, {{a1, b, dec("10")}})));
+    ASSERT_TRUE(done(opening(bill, {{a1, b, dec("20")}})));
+    expectBatchesAsTheirDocumentsSay("the opening entered after the issue");
+    EXPECT_EQ(opening(bill, {{a1, b, dec("25")}}).message, kOpeningStockBatchIssuedMessage);
+    EXPECT_EQ(removeOpening(bill).message, kOpeningStockBatchIssuedMessage);
+    ASSERT_TRUE(done(act(Kind::MaterialIssue, "delete", issue)));
+    expectBatchesAsTheirDocumentsSay("the issue gone");
+    ASSERT_TRUE(done(opening(bill, {{a1, b, dec("25")}})));
+    ASSERT_TRUE(done(removeOpening(bill)));
+    bill = 0;
+    ASSERT_TRUE(done(save(Kind::OtherIssue, false, other, {{a1, b, dec("5")}})));
+    ASSERT_TRUE(done(opening(bill, {{a1, b, dec("25")}, {QStringLiteral("A2"), b, dec("1")}})));
+    expectBatchesAsTheirDocumentsSay("entered again");
+    ASSERT_TRUE(done(initialise()));
+    expectBatchesAsTheirDocumentsSay("initialised");
+    EXPECT_EQ(stockOf({a1, b, {}}), QStringLiteral("50"));
+    long long all = 0;
+    EXPECT_EQ(save(Kind::SalesIssue, false, all, {{a1, b, dec("51")}}).message, kShortage + QStringLiteral("50"));
+    EXPECT_TRUE(done(save(Kind::SalesIssue, false, all, {{a1, b, dec("50")}})));
+    expectBatchesAsTheirDocumentsSay("all of it issued");
+}
+
 // A receipt line is given out in its turn whatever order the receipts were
 // saved and changed in: raised once a later receipt gave out what it had no
 // room for, it gives that out itself, as had it been raised first; the
@@ -334,12 +491,13 @@ TEST_F(DbBatchTotals, AReceiptRaisedGivesOutInItsTurn)
     expectBatchesAsTheirDocumentsSay("the newer receipt deleted");
 }
 
-// Batch documents of every kind drawn at random, and random orders of
-// their saves, edits, audits, unaudits and deletes (a blue issue deleted
-// before the red one that gave its goods back among them): after every step
-// every batch total is what the documents on file say, and a new issue is
-// refused exactly when it asks for more than its place shows, told that
-// figure.
+// Batch documents of every kind drawn at random, opening stock bills among
+// them, and random orders of their saves, edits, audits, unaudits and
+// deletes (a blue issue deleted before the red one that gave its goods back
+// among them), the initialisation completed at a step of its own: after
+// every step every batch total is what the documents on file say, the stock
+// rebuilt from them is the stock kept, and a new issue is refused exactly
+// when it asks for more than its place shows, told that figure.
 TEST_F(DbBatchTotals, RandomOrdersOfActionsLeaveEveryBatchAsItsDocumentsSay)
 {
     const char *fixed = std::getenv("LANYUE_BATCH_SEED");
@@ -368,10 +526,34 @@ TEST_F(DbBatchTotals, RandomOrdersOfActionsLeaveEveryBatchAsItsDocumentsSay)
     // them stood.
     std::map<std::string, int> through;
     const Kind issues[] = {Kind::OtherIssue, Kind::MaterialIssue, Kind::SalesIssue};
+    // The initialisation is completed at a step drawn from the run's second
+    // half: the opening stock goes into stock, and no opening bill is
+    // entered, changed or deleted any more.
+    const int initialiseAt = 75 + pick(60);
+    bool initialised = false;
     for (int step = 0; step < 150; ++step) {
         const int what = docs.empty() ? 0 : pick(10);
         std::string told;
-        if (what <= 2) {
+        if (step == initialiseAt) {
+            const BillOutcome o = initialise();
+            told = "initialisation: " + o.message.toStdString();
+            EXPECT_TRUE(o) << told;
+            initialised = bool(o);
+            ++through["initialised"];
+        } else if (what <= 2 && pick(4) == 0) {
+            // An opening stock bill of one or two lines, which gives out
+            // first whenever it was entered.
+            Doc d{Kind::Opening, false, 0, {drawLine()}};
+            if (pick(2))
+                d.lines.append(drawLine());
+            const BillOutcome o = save(d.kind, false, d.id, d.lines);
+            told = "opening: " + o.message.toStdString();
+            expectOpeningAction(o, false, initialised, told);
+            if (o) {
+                docs.push_back(d);
+                ++through["opening"];
+            }
+        } else if (what <= 2) {
             // A receipt of one or two lines, now and then a red one (which
             // draws on its batches).
             Doc d{Kind::Receipt, pick(6) == 0, 0, {drawLine()}};
@@ -388,21 +570,25 @@ TEST_F(DbBatchTotals, RandomOrdersOfActionsLeaveEveryBatchAsItsDocumentsSay)
             // its place shows enough, a red one always.
             Doc d{issues[pick(3)], pick(3) == 0, 0, {drawLine()}};
             const QString before = stockOf(d.lines[0]);
-            // A batch no receipt brought in is refused by its number's own
-            // check first, a red line's too (one whose receipts went after
-            // a give-back left goods in it is left to that check).
-            const bool registered = conn()
-                                        .scalar(QStringLiteral("SELECT COUNT(*) FROM KF_Batch WHERE WhCode = '01' "
-                                                               "AND MNumber = 'M2' AND BatchNum = ?"),
-                                                {d.lines[0].batch})
-                                        .toInt() > 0;
+            // A batch no source line brought in, and that holds nothing a
+            // give-back left in it, is refused by its number's own check
+            // first, a red line's too.
+            const bool known = conn()
+                                   .scalar(QStringLiteral("SELECT COUNT(*) FROM KF_Batch WHERE WhCode = '01' "
+                                                          "AND MNumber = 'M2' AND BatchNum = ?"),
+                                           {d.lines[0].batch})
+                                   .toInt() > 0 ||
+                               conn()
+                                   .scalar(QStringLiteral("SELECT COUNT(*) FROM KF_BatchUnassigned WHERE WhCode = '01' "
+                                                          "AND MNumber = 'M2' AND BatchNum = ? AND LeftQuan > 0"),
+                                           {d.lines[0].batch})
+                                   .toInt() > 0;
             const BillOutcome o = save(d.kind, d.red, d.id, d.lines);
             told = std::string(d.red ? "red " : "blue ") + kindName(d.kind) + " " + d.lines[0].quantity.toString().toStdString() +
                    ": " + o.message.toStdString();
-            if (!registered) {
-                if (before == u"0") {
-                    EXPECT_EQ(o.message, QStringLiteral("(第 1 行分录)-此批号不存在!")) << told;
-                }
+            if (!known) {
+                EXPECT_EQ(before, QStringLiteral("0")) << told;
+                EXPECT_EQ(o.message, QStringLiteral("(第 1 行分录)-此批号不存在!")) << told;
             } else if (d.red || *Decimal::parse(before) >= d.lines[0].quantity) {
                 EXPECT_TRUE(o) << told;
             } else {
@@ -418,7 +604,7 @@ TEST_F(DbBatchTotals, RandomOrdersOfActionsLeaveEveryBatchAsItsDocumentsSay)
             std::size_t at = std::size_t(pick(int(docs.size())));
             if (what == 9)
                 for (std::size_t i = 0; i < docs.size(); ++i)
-                    if (docs[i].kind != Kind::Receipt && !docs[i].red) {
+                    if (isIssue(docs[i].kind) && !docs[i].red) {
                         at = i;
                         break;
                     }
@@ -429,13 +615,16 @@ TEST_F(DbBatchTotals, RandomOrdersOfActionsLeaveEveryBatchAsItsDocumentsSay)
                 QVector<Drawn> lines = d.lines;
                 Drawn &l = lines[pick(int(lines.size()))];
                 l.quantity = d.kind == Kind::Receipt && pick(2) ? l.quantity + Decimal(pick(6) + 1) : quantity();
+                const bool openingHeld = d.kind == Kind::Opening && openingIssued(d.id);
                 const BillOutcome o = save(d.kind, d.red, d.id, lines);
                 told = std::string("edit ") + kindName(d.kind) + ": " + o.message.toStdString();
+                if (d.kind == Kind::Opening)
+                    expectOpeningAction(o, openingHeld, initialised, told);
                 if (o) {
                     d.lines = lines;
                     ++through["edit"];
                 }
-            } else if (what == 7) {
+            } else if (what == 7 && d.kind != Kind::Opening) {
                 const BillOutcome o = act(d.kind, d.audited ? "unaudit" : "audit", d.id);
                 told = std::string(d.audited ? "unaudit " : "audit ") + kindName(d.kind) + ": " + o.message.toStdString();
                 EXPECT_TRUE(o) << told;
@@ -448,13 +637,16 @@ TEST_F(DbBatchTotals, RandomOrdersOfActionsLeaveEveryBatchAsItsDocumentsSay)
                     EXPECT_TRUE(done(act(d.kind, "unaudit", d.id)));
                     d.audited = false;
                 }
+                const bool openingHeld = d.kind == Kind::Opening && openingIssued(d.id);
                 const BillOutcome o = act(d.kind, "delete", d.id);
                 told = std::string("delete ") + (d.red ? "red " : "") + kindName(d.kind) + ": " + o.message.toStdString();
+                if (d.kind == Kind::Opening)
+                    expectOpeningAction(o, openingHeld, initialised, told);
                 if (o) {
                     const bool blueBeforeRed =
-                        d.kind != Kind::Receipt && !d.red &&
+                        isIssue(d.kind) && !d.red &&
                         std::any_of(docs.begin() + std::ptrdiff_t(at), docs.end(),
-                                    [](const Doc &x) { return x.kind != Kind::Receipt && x.red; });
+                                    [](const Doc &x) { return isIssue(x.kind) && x.red; });
                     ++through[blueBeforeRed ? "blue deleted before a red" : "delete"];
                     docs.erase(docs.begin() + std::ptrdiff_t(at));
                 }
@@ -464,7 +656,8 @@ TEST_F(DbBatchTotals, RandomOrdersOfActionsLeaveEveryBatchAsItsDocumentsSay)
         if (HasFailure())
             return;
     }
-    for (const char *action : {"receipt", "blue issue", "red issue", "edit", "audit", "delete", "blue deleted before a red"})
+    for (const char *action : {"receipt", "opening", "blue issue", "red issue", "edit", "audit", "delete",
+                               "blue deleted before a red", "initialised"})
         EXPECT_GT(through[action], 0) << action;
 }
 
