@@ -43,6 +43,13 @@ Context contextFromSession()
     if constexpr (requires { c.priceDecimals; })
         c.priceDecimals = s.params.Int_PriceDecimals;
     c.quantityDecimals = s.params.Int_QuantityDecimals;
+    // The widths too, which bound a typed figure's integer digits as the
+    // cells' limits bound them.
+    if constexpr (requires { c.amountWidth; })
+        c.amountWidth = s.params.Int_AmountWidth;
+    if constexpr (requires { c.priceWidth; })
+        c.priceWidth = s.params.Int_PriceWidth;
+    c.quantityWidth = s.params.Int_QuantityWidth;
     return c;
 }
 

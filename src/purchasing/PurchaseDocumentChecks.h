@@ -102,13 +102,16 @@ inline int repeatedWith(RepeatTold told, int n, const QVector<int> &linesOf)
 // in the order the operator is told: the layout's required cells, a
 // purchasable material, no material text entered on two lines (compared as
 // typed, told as `told` says), then `more` (may be empty) for what the
-// document itself asks of a line; at least one line. The purchasable
+// document itself asks of a line, then every figure the operator types
+// into as its cell would take it (checkLineFigures with `digits`, the
+// account set's as the document's context holds them): a store keeps no
+// line figure its cell would refuse. At least one line. The purchasable
 // materials of the lines are `known` (their codes lower-cased), for a
 // document that reads them with more of their columns; checkPurchaseLines
 // reads them itself.
 template <class Line>
 BillOutcome checkPurchaseLinesOf(const QSet<QString> &known, QVector<Line> &lines, const QVector<LineColumnRule> &rules,
-                                 RepeatTold told,
+                                 const NumberPrecisions &digits, RepeatTold told,
                                  std::type_identity_t<std::function<BillOutcome(Line &, int)>> more = {})
 {
     // The first two lines of each material text.
@@ -130,6 +133,8 @@ BillOutcome checkPurchaseLinesOf(const QSet<QString> &known, QVector<Line> &line
         if (more)
             if (BillOutcome o = more(l, n); !o)
                 return o;
+        if (BillOutcome o = checkLineFigures(rules, [&l](const QString &c) { return l.cell(c); }, n, digits); !o)
+            return o;
     }
     if (n == 0)
         return BillOutcome::refused(kPurchaseNoLines).atGrid();
@@ -139,13 +144,13 @@ BillOutcome checkPurchaseLinesOf(const QSet<QString> &known, QVector<Line> &line
 // The same, the purchasable materials read (purchasableMaterialCodes).
 template <class Line>
 BillOutcome checkPurchaseLines(Connection &conn, QVector<Line> &lines, const QVector<LineColumnRule> &rules,
-                               RepeatTold told,
+                               const NumberPrecisions &digits, RepeatTold told,
                                std::type_identity_t<std::function<BillOutcome(Line &, int)>> more = {})
 {
     QSet<QString> known;
     for (const QString &code : purchasableMaterialCodes(conn, distinctLineMaterials(lines)).keys())
         known.insert(code.toLower());
-    return checkPurchaseLinesOf<Line>(known, lines, rules, told, std::move(more));
+    return checkPurchaseLinesOf<Line>(known, lines, rules, digits, told, std::move(more));
 }
 
 // A stored date as the purchase windows show it ("yyyy-MM-dd"; empty for

@@ -3,6 +3,7 @@
 // lines: the draft's header read from the fields by index and shown back,
 // its lines shown row by row, and the description of tables and fields each
 // window fills in the same way.
+#include "core/DocumentContext.h"
 #include "purchasing/PurchaseDocumentChecks.h"
 #include "templates/DocumentWindow.h"
 
@@ -220,5 +221,22 @@ private:
     int supplierField_;
     QHash<int, std::pair<QString, QString>> shown_;
 };
+
+// The decimals a line's arithmetic keeps a price it works out at: those the
+// price cell `priceColumn` keeps (figureLimit of its column by the account
+// set's digits in `ctx`), so that a worked-out price is one its cell and its
+// save take as it stands; the account set's price decimals where the cell
+// keeps no count. The purchase layouts give their price cells decimals of
+// their own, which the account set's price decimals may pass.
+inline int workedOutPriceDecimals(const EntryGrid &entry, QStringView priceColumn, const DocumentContext &ctx)
+{
+    const int col = entry.colOf(priceColumn);
+    if (col < 0)
+        return ctx.priceDecimals;
+    const ColSpecs &s = entry.layout.col(col).Specs;
+    const std::optional<NumberLimit> limit =
+        figureLimit({s.Text_Data_Type, s.Text_Int_Length, s.Text_Deci_Length}, ctx.precisions());
+    return limit && limit->decimals >= 0 ? limit->decimals : ctx.priceDecimals;
+}
 
 } // namespace ly

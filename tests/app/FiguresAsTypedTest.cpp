@@ -1,9 +1,12 @@
 #include "app/InstalledDocumentEntry.h"
+#include "purchasing/invoices/InvoiceParams.h"
 #include "core/AccountOptions.h"
 #include "core/FieldChecks.h"
 #include "db/Connection.h"
 #include "db/Decimal.h"
 #include "sales/DocumentWindowDriving.h"
+#include "sales/plans/SalesPlanDemo.h"
+#include "sales/plans/SalesPlanWindows.h"
 #include "templates/DocumentEntryGrid.h"
 #include "templates/DocumentWindow.h"
 #include "templates/GridEditWindow.h"
@@ -21,6 +24,19 @@ using namespace ly;
 namespace {
 
 const QString kOutOfRange = QStringLiteral("录入数据超出允许范围!");
+
+// The purchasing documents' figures the tables must reach: the quantities,
+// prices and amounts of the order, the plan, the request for quotation,
+// both notices and each kind of invoice (by its type after the "/"), where
+// a price the line works out of an amount is kept to the decimals its cell
+// keeps.
+const char *const kPurchaseFigures[] = {
+    "Cg_orderinput:005",    "Cg_orderinput:006",    "Cg_orderinput:007",    "Cg_planinput:005",
+    "Cg_AskPriceInput:005", "Cg_AskPriceInput:006", "Cg_AskPriceInput:007", "Cg_GoodsInput:006",
+    "Cg_GoodsInput:008",    "Cg_GoodsOutput:006",   "Cg_GoodsOutput:008",   "Cg_InvoiceBill/1:007",
+    "Cg_InvoiceBill/2:010", "Cg_InvoiceBill/3:005", "Cg_InvoiceBill/3:007", "Cg_InvoiceBill/4:006",
+    "Cg_InvoiceBill/4:008", "Cg_InvoiceBill/4:010", "Cg_InvoiceBill/5:007", "Cg_InvoiceBill/6:010",
+};
 
 // The figures tried against a limit: one decimal more, one integer digit
 // more, and exactly the limit (its decimals, its integer digits).
@@ -60,6 +76,8 @@ protected:
         InstalledDocumentEntryTest::SetUp();
         owner().execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '2' "
                                        "WHERE SystemCode = 'Cwzz' AND ItemCode = 'cwslxsws'"));
+        // A plan of every kind in the login's year: the plan editors have rows to type into.
+        addSalesPlanDemoData(owner());
         LoadSessionParams(session_.DataConnect(), session_.params);
         applyNumberPrecisions(session_.params);
         ASSERT_EQ(session_.params.Int_QuantityDecimals, 2);
@@ -145,9 +163,36 @@ protected:
         return {paste && held == before && held != text ? QStringLiteral("<as it was>") : held, toldSince(told)};
     }
 
-    // A grid-edit window shown with its rows (a query window's, all of them).
-    static void showGridEdit(GridEditWindow &w)
+    // The ways a document window of `kind` opens on a new document, each
+    // named as the table names its figures: the purchase invoice window in
+    // each of its kinds (their layouts, signs and periods differ), every
+    // other window once, as its menu opens it.
+    using Opening = std::pair<QString, std::function<void(DocumentWindow &)>>;
+    static QVector<Opening> openings(const QString &kind)
     {
+        if (kind != u"Cg_InvoiceBill")
+            return {{kind, [](DocumentWindow &w) { showWithParams(w, DocumentOpen{}); }}};
+        QVector<Opening> kinds;
+        for (int type = 1; type <= 6; ++type)
+            kinds.append({kind + u'/' + QString::number(type), [type](DocumentWindow &w) {
+                              dynamic_cast<ParameterizedWindow<InvoiceBillParams> &>(w).setWindowParams({{}, type});
+                              w.show();
+                              EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+                              w.activateWindow();
+                              QApplication::setActiveWindow(&w);
+                          }});
+        return kinds;
+    }
+
+    // A grid-edit window shown with its rows (a query window's, all of them;
+    // a plan editor's of the login's year, as its selector opens it).
+    void showGridEdit(GridEditWindow &w)
+    {
+        const int year = session_.ctx.Int_AccYear;
+        if (auto *depts = dynamic_cast<ParameterizedWindow<DeptPlanRange> *>(&w))
+            depts->setWindowParams(DeptPlanRange{.yearText = QString::number(year), .year = year});
+        else if (auto *plans = dynamic_cast<ParameterizedWindow<PlanEditorParams> *>(&w))
+            plans->setWindowParams(PlanEditorParams{.Lng_PlanYear = year});
         w.show();
         if (!w.description().queryKind.isEmpty())
             w.Sub_Query();
@@ -234,6 +279,31 @@ protected:
     {
         return owner().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong();
     }
+
+    // Whether the stored document's lines, as its view holds them, show an
+    // amount, a net and a tax; each such line's amount is expected to be its
+    // net plus its tax in either currency.
+    bool expectMoneyAddsUp(DocumentWindow &w)
+    {
+        static const char16_t *const parts[][3] = {
+            {u"TaxMoneyYb", u"MoneyYb", u"MoneyTotalYb"}, {u"TaxMoneyBb", u"MoneyBb", u"MoneyTotalBb"},
+            {u"TaxMoneyYb", u"MoneyYb", u"TotalMoneyYb"}, {u"TaxMoneyBb", u"MoneyBb", u"TotalMoneyBb"}};
+        const DocumentDescription &d = w.description();
+        RecordSet rs = owner().query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(d.view, d.idColumn),
+                                     {w.billId()});
+        bool shown = false;
+        for (const auto &[tax, net, whole] : parts) {
+            if (!rs.hasField(tax) || !rs.hasField(net) || !rs.hasField(whole))
+                continue;
+            shown = true;
+            for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                EXPECT_EQ(rs.dec(tax) + rs.dec(net), rs.dec(whole))
+                    << QStringView(tax).toString().toStdString() << ' ' << rs.dec(tax).toString().toStdString()
+                    << " + " << rs.dec(net).toString().toStdString() << " = "
+                    << rs.dec(whole).toString().toStdString();
+        }
+        return shown;
+    }
 };
 
 } // namespace
@@ -244,38 +314,38 @@ protected:
 // stops at the limit as typed and is refused whole, in words, as pasted;
 // one of exactly the limit's decimals or integer digits is taken as it
 // stands. So it is in every grid-edit window's figure cells, on the first
-// row that takes an edit. The sales invoices' 开票数量 and 折扣额 (types
-// without a sign) are held to the account set's digits as the signed ones
-// are.
+// row that takes an edit (the sales plan editors' on a plan of the login's
+// year). The sales invoices' 开票数量 and 折扣额 (types without a sign) are
+// held to the account set's digits as the signed ones are.
 TEST_F(DbFiguresAsTyped, EveryFigureStopsOrIsRefusedAtItsLimitAndTakesTheLimitItself)
 {
     QStringList swept;
     for (const QString &kind : registry_.registeredKinds()) {
-        auto *w = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
-        if (!w) {
-            registry_.release(kind);
-            continue;
-        }
-        SCOPED_TRACE(kind.toStdString());
-        showWithParams(*w, DocumentOpen{});
-        enterNewDocument(*w);
-        for (const auto &[index, limit] : figureFields(*w)) {
-            SCOPED_TRACE("field " + std::to_string(index));
-            swept << kind + u':' + QString::number(index);
-            expectTheDoorsOf(figuresFor(limit), [&, i = index](const QString &text, bool paste) {
-                return enteredInField(*w, i, text, paste);
-            });
-        }
-        if (w->entry && w->description().hasLines) {
-            for (const auto &[code, limit] : figureColumns(*w->entry)) {
-                SCOPED_TRACE("cell " + code.toStdString());
-                swept << kind + u':' + code;
-                expectTheDoorsOf(figuresFor(limit), [&, c = code](const QString &text, bool paste) {
-                    return paste ? pastedInCell(*w, c, text) : typedInCell(*w, c, text);
+        const bool document = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
+        registry_.release(kind);
+        for (const auto &[name, open] : document ? openings(kind) : QVector<Opening>{}) {
+            auto *w = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
+            SCOPED_TRACE(name.toStdString());
+            open(*w);
+            enterNewDocument(*w);
+            for (const auto &[index, limit] : figureFields(*w)) {
+                SCOPED_TRACE("field " + std::to_string(index));
+                swept << name + u':' + QString::number(index);
+                expectTheDoorsOf(figuresFor(limit), [&, i = index](const QString &text, bool paste) {
+                    return enteredInField(*w, i, text, paste);
                 });
             }
+            if (w->entry && w->description().hasLines) {
+                for (const auto &[code, limit] : figureColumns(*w->entry)) {
+                    SCOPED_TRACE("cell " + code.toStdString());
+                    swept << name + u':' + code;
+                    expectTheDoorsOf(figuresFor(limit), [&, c = code](const QString &text, bool paste) {
+                        return paste ? pastedInCell(*w, c, text) : typedInCell(*w, c, text);
+                    });
+                }
+            }
+            registry_.release(kind);
         }
-        registry_.release(kind);
     }
     // The grid-edit windows, on the first row of each that takes an edit.
     for (const QString &kind : registry_.registeredKinds()) {
@@ -323,8 +393,11 @@ TEST_F(DbFiguresAsTyped, EveryFigureStopsOrIsRefusedAtItsLimitAndTakesTheLimitIt
                                "Xs_O_OrderBill:005", "Xs_Q_Quotation:005", "Xs_C_ConsignBill:005",
                                "Xs_Q_QuitWare:006", "Balance_KF_MateIn:005", "Xs_M_ReturnMoney:13"})
         EXPECT_TRUE(swept.contains(QString::fromLatin1(figure))) << figure;
+    for (const char *figure : kPurchaseFigures)
+        EXPECT_TRUE(swept.contains(QString::fromLatin1(figure))) << figure;
     for (const char *figure : {"KF_FrmNowQuan:009", "KF_FrmNowQuan:011", "XS_B_PriceList:008", "XS_B_PriceList:009",
-                               "Gy_BillNumber:006"})
+                               "Gy_BillNumber:006", "Xs_P_CusPlan:005", "Xs_P_WarePlan:007", "Xs_P_PersonPlan:007",
+                               "Xs_P_DeptPlan:003"})
         EXPECT_TRUE(swept.contains(QString::fromLatin1(figure))) << figure;
     EXPECT_GE(swept.size(), 120) << swept.join(u' ').toStdString();
 }
@@ -334,17 +407,20 @@ TEST_F(DbFiguresAsTyped, EveryFigureStopsOrIsRefusedAtItsLimitAndTakesTheLimitIt
 // grid-edit window on its first row: exactly the limit's
 // decimals typed there and saved is stored as typed (a header field as the
 // document read back shows it, a cell as its line's view holds it), or the
-// save is refused in words and stores nothing; no store rounds it. In the sales invoices, the road lading, the sales order,
-// the quotation, the delivery, the return and the costing receipt the
-// figure is stored.
+// save is refused in words and stores nothing; no store rounds it. In the
+// sales invoices, the road lading, the sales order, the quotation, the
+// delivery, the return, the costing receipt and the purchasing documents
+// the figure is stored.
 TEST_F(DbFiguresAsTyped, AFigureOfExactlyTheLimitIsStoredAsTyped)
 {
-    QStringList stored, refused;
-    const auto tryOne = [&](const QString &kind, const QString &place, const std::function<void(DocumentWindow &)> &enter,
+    QStringList stored, refused, addedUp;
+    const auto tryOne = [&](const QString &kind, const Opening &opening, const QString &place,
+                            const std::function<void(DocumentWindow &)> &enter,
                             const std::function<QString(DocumentWindow &)> &shown, const QString &typed) {
-        SCOPED_TRACE((kind + u' ' + place + u' ' + typed).toStdString());
+        const QString &name = opening.first;
+        SCOPED_TRACE((name + u' ' + place + u' ' + typed).toStdString());
         auto *w = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
-        showWithParams(*w, DocumentOpen{});
+        opening.second(*w);
         enterNewDocument(*w, w->entry ? materialColumn(*w->entry) : QStringLiteral("001"));
         const long long before = count(w->description().headerTable);
         const qsizetype told = ui_->texts().size();
@@ -355,39 +431,44 @@ TEST_F(DbFiguresAsTyped, AFigureOfExactlyTheLimitIsStoredAsTyped)
         if (w->billId() > 0 && w->operStatus() != u"2" && count(w->description().headerTable) == before + 1) {
             w->LoadBill(w->billId());
             EXPECT_TRUE(sameFigure(shown(*w), typed)) << shown(*w).toStdString() << " | " << said;
-            stored << kind + u':' + place;
+            stored << name + u':' + place;
+            if (expectMoneyAddsUp(*w))
+                addedUp << name;
         } else {
             EXPECT_NE(said, "") << "nothing stored and nothing told";
             EXPECT_EQ(count(w->description().headerTable), before);
-            refused << kind + u':' + place + u' ' + QString::fromStdString(said);
+            refused << name + u':' + place + u' ' + QString::fromStdString(said);
         }
         registry_.release(kind);
     };
     for (const QString &kind : registry_.registeredKinds()) {
-        QVector<std::pair<QString, NumberLimit>> columns;
-        QVector<std::pair<int, NumberLimit>> fields;
-        {
-            auto *w = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
-            if (w) {
-                showWithParams(*w, DocumentOpen{});
+        const bool document = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
+        registry_.release(kind);
+        for (const Opening &opening : document ? openings(kind) : QVector<Opening>{}) {
+            QVector<std::pair<QString, NumberLimit>> columns;
+            QVector<std::pair<int, NumberLimit>> fields;
+            {
+                auto *w = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
+                opening.second(*w);
                 enterNewDocument(*w);
                 fields = figureFields(*w);
                 if (w->entry && w->description().hasLines)
                     columns = figureColumns(*w->entry);
+                registry_.release(kind);
             }
-            registry_.release(kind);
-        }
-        for (const auto &[index, limit] : fields) {
-            const QString typed = figuresFor(limit).exactDecimals;
-            tryOne(
-                kind, QString::number(index), [&, i = index](DocumentWindow &w) { type(w, i, typed, i == 0 ? 1 : 0); },
-                [i = index](DocumentWindow &w) { return w.headerText(i); }, typed);
-        }
-        for (const auto &[code, limit] : columns) {
-            const QString typed = figuresFor(limit).exactDecimals;
-            tryOne(
-                kind, code, [&, c = code](DocumentWindow &w) { typeCell(w, 1, c, typed); },
-                [this, c = code](DocumentWindow &w) { return storedCell(w, c); }, typed);
+            for (const auto &[index, limit] : fields) {
+                const QString typed = figuresFor(limit).exactDecimals;
+                tryOne(
+                    kind, opening, QString::number(index),
+                    [&, i = index](DocumentWindow &w) { type(w, i, typed, i == 0 ? 1 : 0); },
+                    [i = index](DocumentWindow &w) { return w.headerText(i); }, typed);
+            }
+            for (const auto &[code, limit] : columns) {
+                const QString typed = figuresFor(limit).exactDecimals;
+                tryOne(
+                    kind, opening, code, [&, c = code](DocumentWindow &w) { typeCell(w, 1, c, typed); },
+                    [this, c = code](DocumentWindow &w) { return storedCell(w, c); }, typed);
+            }
         }
     }
     // The grid-edit windows' figure cells on their first row that takes an
@@ -438,5 +519,70 @@ TEST_F(DbFiguresAsTyped, AFigureOfExactlyTheLimitIsStoredAsTyped)
                                "Balance_KF_MateIn:005", "Xs_M_ReturnMoney:13", "KF_FrmNowQuan:009"})
         EXPECT_TRUE(stored.contains(QString::fromLatin1(figure)))
             << figure << "\nrefused: " << refused.join(u'\n').toStdString();
+    for (const char *figure : kPurchaseFigures)
+        EXPECT_TRUE(stored.contains(QString::fromLatin1(figure)))
+            << figure << "\nrefused: " << refused.join(u'\n').toStdString();
+    // The purchase order and every kind of purchase invoice stored lines
+    // whose amounts were compared with their nets and taxes.
+    for (const char *document : {"Cg_orderinput", "Cg_InvoiceBill/1", "Cg_InvoiceBill/2", "Cg_InvoiceBill/3",
+                                 "Cg_InvoiceBill/4", "Cg_InvoiceBill/5", "Cg_InvoiceBill/6"})
+        EXPECT_TRUE(addedUp.contains(QString::fromLatin1(document))) << document;
     EXPECT_GE(stored.size(), 80) << "refused: " << refused.join(u'\n').toStdString();
+}
+
+// A figure beyond what its cell takes that reaches 保存 all the same (put in
+// the line as a fill puts its figures, past the cell's editor): one decimal
+// more, or one integer digit more, in every editable figure column of the
+// grid of every purchasing, sales and settlement document window. The save
+// refuses it in words at its line and stores nothing; no store keeps it
+// rounded. So it is in every purchasing document.
+TEST_F(DbFiguresAsTyped, AFigureBeyondItsCellThatReachesTheSaveIsRefusedThere)
+{
+    QStringList refusedAtSave, storedAnyway;
+    for (const QString &kind : registry_.registeredKinds()) {
+        // The warehouse documents (KF_) keep their own line judgements.
+        if (kind.startsWith(u"KF_"))
+            continue;
+        const bool document = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
+        registry_.release(kind);
+        for (const Opening &opening : document ? openings(kind) : QVector<Opening>{}) {
+            QVector<std::pair<QString, NumberLimit>> columns;
+            {
+                auto *w = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
+                opening.second(*w);
+                enterNewDocument(*w);
+                if (w->entry && w->description().hasLines)
+                    columns = figureColumns(*w->entry);
+                registry_.release(kind);
+            }
+            for (const auto &[code, limit] : columns) {
+                const LimitFigures f = figuresFor(limit);
+                for (const QString &beyond : {f.decimalsKept.isEmpty() ? QString() : f.moreDecimals, f.moreDigits}) {
+                    if (beyond.isEmpty())
+                        continue;
+                    const QString place = opening.first + u':' + code;
+                    SCOPED_TRACE((place + u' ' + beyond).toStdString());
+                    auto *w = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
+                    opening.second(*w);
+                    enterNewDocument(*w, w->entry ? materialColumn(*w->entry) : QStringLiteral("001"));
+                    const long long before = count(w->description().headerTable);
+                    const qsizetype told = ui_->texts().size();
+                    w->entry->setCell(w->entry->rowOfLine(1), code, beyond);
+                    w->runToolbarAction(QStringLiteral("bc"));
+                    const QString said = ui_->texts().mid(told).join(u'|');
+                    if (count(w->description().headerTable) == before && said.contains(kOutOfRange)) {
+                        refusedAtSave << place;
+                    } else {
+                        storedAnyway << place + u' ' + beyond + u' ' + said;
+                        EXPECT_EQ(count(w->description().headerTable), before) << said.toStdString();
+                        EXPECT_TRUE(said.contains(kOutOfRange)) << said.toStdString();
+                    }
+                    registry_.release(kind);
+                }
+            }
+        }
+    }
+    for (const char *figure : kPurchaseFigures)
+        EXPECT_TRUE(refusedAtSave.contains(QString::fromLatin1(figure)))
+            << figure << "\nnot refused: " << storedAnyway.join(u'\n').toStdString();
 }

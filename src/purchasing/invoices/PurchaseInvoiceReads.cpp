@@ -22,12 +22,12 @@ QString numberCell(const RecordSet &rs, QStringView column, int sign = 1)
     return v.isZero() ? QString() : plainNumberText(sign < 0 ? -v : v);
 }
 
-// An order line's quantity as the grid shows quantities: with the account
-// set's quantity decimals, empty for 0 or NULL.
-QString quantityCell(const RecordSet &rs, int decimals)
+// An order line's figure as the grid shows it: with the decimals its cell
+// keeps (the account set's for a quantity or an amount), empty for 0 or NULL.
+QString figureCell(const RecordSet &rs, QStringView column, int decimals)
 {
-    const Decimal v = rs.dec(u"Quantity");
-    return rs.isNull(u"Quantity") || v.isZero() ? QString() : fixedText(v, decimals);
+    const Decimal v = rs.dec(column);
+    return rs.isNull(column) || v.isZero() ? QString() : fixedText(v, decimals);
 }
 
 } // namespace
@@ -156,15 +156,15 @@ bool PurchaseInvoiceStore::fillFromOrder(PurchaseInvoiceDraft &draft)
             // The order's own split into price, amount and tax without tax,
             // as it was stored with the order, beside its tax rate.
             l.setCell(u"005", numberCell(rs, u"Cess"));
-            l.setCell(u"006", quantityCell(rs, ctx_.quantityDecimals));
+            l.setCell(u"006", figureCell(rs, u"Quantity", ctx_.quantityDecimals));
             l.setCell(u"007", numberCell(rs, u"PriceYb"));
-            l.setCell(u"008", numberCell(rs, u"MoneyYb"));
-            l.setCell(u"009", numberCell(rs, u"TaxMoneyYb"));
-            l.setCell(u"010", numberCell(rs, u"MoneyTotalYb"));
+            l.setCell(u"008", figureCell(rs, u"MoneyYb", ctx_.amountDecimals));
+            l.setCell(u"009", figureCell(rs, u"TaxMoneyYb", ctx_.amountDecimals));
+            l.setCell(u"010", figureCell(rs, u"MoneyTotalYb", ctx_.amountDecimals));
         } else {
-            l.setCell(u"005", quantityCell(rs, ctx_.quantityDecimals));
+            l.setCell(u"005", figureCell(rs, u"Quantity", ctx_.quantityDecimals));
             l.setCell(u"006", numberCell(rs, u"TaxPriceYb"));
-            l.setCell(u"007", numberCell(rs, u"MoneyTotalYb"));
+            l.setCell(u"007", figureCell(rs, u"MoneyTotalYb", ctx_.amountDecimals));
         }
         draft.lines.append(std::move(l));
     }

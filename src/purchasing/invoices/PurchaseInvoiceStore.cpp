@@ -68,37 +68,25 @@ std::pair<QString, QString> unreadableNumberCell(const PurchaseInvoiceLine &l, i
     return {};
 }
 
-int lineScale(const Connection &conn, const QString &column)
-{
-    return purchaseColumnScale(conn, u"Cg_InvoiceSub", column);
-}
-
-// A figure of a line as the save stores it: signed, at its column's scale.
-Decimal storedLineFigure(const PurchaseInvoiceLine &l, const QString &key, const Decimal &sign, int scale)
-{
-    return (cellNumber(l.cell(key)) * sign).rounded(scale);
-}
-
 // The goods lines of a goods invoice as the latest-cost procedure will read
 // them once stored; every other line (and every line of another kind) sets
 // no cost.
-QVector<NewInCostLine> newInCostLines(const Connection &conn, const PurchaseInvoiceDraft &d, int amountDecimals)
+QVector<NewInCostLine> newInCostLines(const PurchaseInvoiceDraft &d, int amountDecimals)
 {
     QVector<NewInCostLine> out(d.lines.size());
     if (purchaseInvoiceKind(d.InvoiceType)->InvoiceKind != 0)
         return out;
     const InvoiceLineKeys k = invoiceLineKeys(d.InvoiceType);
-    const Decimal one(1);
     const Decimal rate = cellNumber(d.header.t(IvFieldRate));
     const QString flag = normalizedConvertFlag(d.header.code(IvFieldRate));
-    const int qtyScale = lineScale(conn, QStringLiteral("Quantity"));
-    const int amountScale = lineScale(conn, QStringLiteral("MoneyYb"));
     for (qsizetype i = 0; i < d.lines.size(); ++i) {
         const PurchaseInvoiceLine &l = d.lines.at(i);
         if (l.IsCharge)
             continue;
-        out[i] = {l.material(), storedLineFigure(l, k.quantity, one, qtyScale),
-                  toStandardCurrency(storedLineFigure(l, k.amount, one, amountScale), rate, flag, amountDecimals)};
+        // The amount in the standard currency as the line stores it
+        // (standardLineMoney converts the amount rounded once).
+        out[i] = {l.material(), cellNumber(l.cell(k.quantity)),
+                  toStandardCurrency(cellNumber(l.cell(k.amount)).rounded(amountDecimals), rate, flag, amountDecimals)};
     }
     return out;
 }
@@ -364,7 +352,7 @@ BillOutcome PurchaseInvoiceStore::checkLines(PurchaseInvoiceDraft &draft, const 
     // the lines.
     const QSet<QString> purchasable = materials.purchasable();
     const int costOutOfRange =
-        firstLatestCostOutOfRange(conn_, newInCostLines(conn_, draft, ctx_.amountDecimals), materials.factors());
+        firstLatestCostOutOfRange(conn_, newInCostLines(draft, ctx_.amountDecimals), materials.factors());
     // Codes that differ only in blanks or case are one material.
     QHash<QString, int> lineOfMaterial;
     const auto moreLineChecks = [&](PurchaseInvoiceLine &l, int n) -> BillOutcome {
@@ -384,7 +372,8 @@ BillOutcome PurchaseInvoiceStore::checkLines(PurchaseInvoiceDraft &draft, const 
         return BillOutcome::done();
     };
     if (BillOutcome o = checkPurchaseLinesOf<PurchaseInvoiceLine>(purchasable, draft.lines, rules.columns,
-                                                                  RepeatTold::AtLaterLine, moreLineChecks);
+                                                                  ctx_.precisions(), RepeatTold::AtLaterLine,
+                                                                  moreLineChecks);
         !o)
         return o;
     const Totals totals = invoiceTotals(draft, ctx_.amountDecimals);
@@ -711,10 +700,6 @@ void insertInvoiceLines(Connection &conn, const PurchaseInvoiceDraft &draft, con
     const QString flag = normalizedConvertFlag(h.code(IvFieldRate));
     const long long orderId = purchaseInvoiceOrderId(h);
     const int pd = ctx.priceDecimals, ad = ctx.amountDecimals;
-    const int priceScale = lineScale(conn, QStringLiteral("PriceYb"));
-    const int amountScale = lineScale(conn, QStringLiteral("MoneyYb"));
-    const int qtyScale = lineScale(conn, QStringLiteral("Quantity"));
-    const int rateScale = lineScale(conn, QStringLiteral("TaxRate"));
     const InvoiceLineKeys k = invoiceLineKeys(draft.InvoiceType);
     const auto bb = [&](const Decimal &v, int decimals) { return toStandardCurrency(v, rate, flag, decimals).toVariant(); };
     static const QStringList columns{
@@ -740,18 +725,19 @@ void insertInvoiceLines(Connection &conn, const PurchaseInvoiceDraft &draft, con
     for (const PurchaseInvoiceLine &l : draft.lines) {
         ++n;
         const QString code = l.material();
-        const Decimal qty = storedLineFigure(l, k.quantity, sign, qtyScale);
-        const Decimal price = cellNumber(l.cell(k.price)).rounded(priceScale);
-        const Decimal money = storedLineFigure(l, k.amount, sign, amountScale);
-        // The ordinary layout has no tax: its tax columns keep their 0.
-        const Decimal tax = vat ? storedLineFigure(l, k.tax, sign, amountScale) : Decimal();
-        const Decimal total = storedLineFigure(l, k.total, sign, amountScale);
-        const Decimal taxRate = vat ? cellNumber(l.cell(k.rate)).rounded(rateScale) : Decimal();
+        // The figures as typed (the checks refused one its cell would not
+        // take) or as the line's arithmetic worked them out, the amounts
+        // rounded once and the tax their difference, in either currency;
+        // the ordinary layout has no tax (its total is its amount).
+        const Decimal price = cellNumber(l.cell(k.price));
+        const LineMoney own = lineMoney(cellNumber(l.cell(k.total)) * sign, cellNumber(l.cell(k.amount)) * sign, ad);
+        const LineMoney standard = standardLineMoney(own, rate, flag, ad);
+        const Decimal taxRate = vat ? cellNumber(l.cell(k.rate)) : Decimal();
         const bool fromOrder = linkedToOrder(l, orderId);
-        rows << id << n << accounts.account(code, false) << accounts.account(code, true)
-             << code << (l.IsCharge ? 1 : 0) << taxRate.toVariant()
-             << qty.toVariant() << price.toVariant() << money.toVariant() << tax.toVariant() << total.toVariant()
-             << bb(price, pd) << bb(money, ad) << bb(tax, ad) << bb(total, ad);
+        rows << id << n << accounts.account(code, false) << accounts.account(code, true) << code
+             << (l.IsCharge ? 1 : 0) << taxRate.toVariant() << (cellNumber(l.cell(k.quantity)) * sign).toVariant()
+             << price.toVariant() << own.net.toVariant() << own.tax.toVariant() << own.whole.toVariant()
+             << bb(price, pd) << standard.net.toVariant() << standard.tax.toVariant() << standard.whole.toVariant();
         if (anyLinked)
             rows << (fromOrder ? QVariant(orderId) : QVariant()) << (fromOrder ? QVariant(l.orderSubId) : QVariant());
     }
@@ -787,7 +773,7 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
         const InvoiceLineMaterials &materials = *read.materials;
         std::optional<NewInvoiceCosts> newCosts;
         if (mode == SaveMode::New && kind.InvoiceKind == 0)
-            newCosts.emplace(conn_, kind.InvoiceKind, newInCostLines(conn_, draft, ctx_.amountDecimals),
+            newCosts.emplace(conn_, kind.InvoiceKind, newInCostLines(draft, ctx_.amountDecimals),
                              materials.costs());
         QVariantMap header = invoiceHeaderRow(draft, year, period, total, standardTotal);
         const QString supplier = draft.header.code(IvFieldSupplier);

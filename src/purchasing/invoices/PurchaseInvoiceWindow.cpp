@@ -160,6 +160,7 @@ void Cg_InvoiceBill::showDraft(const PurchaseInvoiceDraft &d, bool lines)
 void Cg_InvoiceBill::applyOperatorRules()
 {
     ctx_ = PurchaseInvoiceContext::fromSession();
+    ctx_.priceDecimals = workedOutPriceDecimals(*entry, invoiceLineKeys(kind_).price, ctx_);
 }
 
 void Cg_InvoiceBill::afterOpenMode()

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/DocumentContext.h"
 #include "core/KeptRows.h"
 #include "purchasing/HeaderFields.h"
 #include "purchasing/PurchaseStoreParts.h"
@@ -136,15 +137,10 @@ struct ReceiptNoticeDraft {
     KeptRows kept;
 };
 
-// Who works on the notice and with which digits; read once when the window opens.
-struct ReceiptNoticeContext {
-    QString operatorCode;
-    QString operatorName;
-    QDate businessDate;
+// Who works on the notice and with which digits, and the login's year; read
+// once when the window opens.
+struct ReceiptNoticeContext : DocumentContext {
     int accYear = 0;
-    int amountDecimals = 2;
-    int priceDecimals = 4;
-    int quantityDecimals = 4;
 
     static ReceiptNoticeContext fromSession();
 };

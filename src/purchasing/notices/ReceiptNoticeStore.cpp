@@ -201,7 +201,7 @@ BillOutcome ReceiptNoticeStore::save(ReceiptNoticeDraft &draft, SaveMode mode, c
                                                  kind_.dateCaption, year, period);
         !o)
         return o;
-    if (BillOutcome o = checkPurchaseLines(conn_, draft.lines, rules.columns, RepeatTold::AtUpperLine); !o)
+    if (BillOutcome o = checkPurchaseLines(conn_, draft.lines, rules.columns, ctx_.precisions(), RepeatTold::AtUpperLine); !o)
         return o;
     if (BillOutcome o = checkLineValues(draft); !o)
         return o;
@@ -717,7 +717,7 @@ bool ReceiptNoticeStore::fillFromOrder(ReceiptNoticeDraft &draft)
         l.setCell(u"005", t(u"batch"));
         l.setCell(u"006", rs.isNull(u"Quantity") ? QString() : fixedText(rs.dec(u"Quantity"), ctx_.quantityDecimals));
         l.setCell(u"007", storedPurchaseNumber(rs, u"TaxPriceYb"));
-        l.setCell(u"008", storedPurchaseNumber(rs, u"MoneyTotalYb"));
+        l.setCell(u"008", rs.isNull(u"MoneyTotalYb") ? QString() : fixedText(rs.dec(u"MoneyTotalYb"), ctx_.amountDecimals));
         l.setCell(u"011", flagText(rs, u"ischeck"));
         l.setCell(u"014", t(u"pinpai"));
         l.setCell(u"015", t(u"fengzhuang"));

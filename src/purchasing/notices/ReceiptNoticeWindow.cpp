@@ -95,6 +95,7 @@ std::unique_ptr<NoticeStore> Cg_GoodsInput::noticeStore()
 void Cg_GoodsInput::applyOperatorRules()
 {
     ctx_ = ReceiptNoticeContext::fromSession();
+    ctx_.priceDecimals = workedOutPriceDecimals(*entry, u"007", ctx_);
 }
 
 DocumentWindow::DocumentShowing Cg_GoodsInput::readDocument(qint64 id)

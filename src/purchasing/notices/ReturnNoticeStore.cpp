@@ -241,6 +241,10 @@ BillOutcome ReturnNoticeStore::checkLines(const ReceiptNoticeDraft &draft, const
         for (const auto &[cell, caption] : {std::pair{u"006", u"数量"}, std::pair{u"007", u"单价"}, std::pair{u"008", u"金额"}})
             if (!storedNumber(l.cell(cell)))
                 return refuse(notANumberMessage(QString::fromUtf16(caption)), QString::fromUtf16(cell));
+        // A figure its cell would not take is refused, never stored rounded.
+        if (BillOutcome o = checkLineFigures(rules, [&l](const QString &c) { return l.cell(c); }, n, ctx_.precisions());
+            !o)
+            return o;
     }
     if (n == 0)
         return BillOutcome::refused(kNoLines).atGrid();

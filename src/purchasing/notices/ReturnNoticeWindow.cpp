@@ -80,6 +80,7 @@ std::unique_ptr<NoticeStore> Cg_GoodsOutput::noticeStore()
 void Cg_GoodsOutput::applyOperatorRules()
 {
     ctx_ = ReceiptNoticeContext::fromSession();
+    ctx_.priceDecimals = workedOutPriceDecimals(*entry, u"007", ctx_);
     // The source fields are checked with the program's own statements, in new
     // and edit state alike; the rows' texts stay as installed.
     for (int field : {int(RtFieldReceipt), int(RtFieldPlan), int(RtFieldOrder)}) {

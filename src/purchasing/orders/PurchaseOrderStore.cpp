@@ -53,12 +53,6 @@ Decimal roundedAwayFromZero(const Decimal &q, int decimals)
     return q.sign() < 0 ? cut - step : cut + step;
 }
 
-// The scale of a column of the line table, for values stored as entered.
-int lineScale(const Connection &conn, const QString &column)
-{
-    return purchaseColumnScale(conn, u"Cg_OrderFormSub", column);
-}
-
 } // namespace
 
 const BookingColumns &purchaseOrderBooking()
@@ -204,7 +198,8 @@ BillOutcome PurchaseOrderStore::checkNumbers(const PurchaseOrderDraft &draft)
 BillOutcome PurchaseOrderStore::checkLines(PurchaseOrderDraft &draft, const QVector<LineColumnRule> &rules)
 {
     const QString orderDate = draft.header.t(PoFieldDate);
-    return checkPurchaseLines(conn_, draft.lines, rules, RepeatTold::AtUpperLine, [&](PurchaseOrderLine &l, int n) {
+    return checkPurchaseLines(conn_, draft.lines, rules, ctx_.precisions(), RepeatTold::AtUpperLine,
+                              [&](PurchaseOrderLine &l, int n) {
         static const std::pair<const char16_t *, const char16_t *> figures[] = {
             {u"005", u"数量"}, {u"006", u"含税单价"}, {u"007", u"价税合计"}};
         for (const auto &[cell, caption] : figures)
@@ -443,9 +438,6 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
         writePurchaseHeader(conn_, kOrderTables, kPurchaseOrderBillCode, mode, header, id, number);
 
         const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals;
-        const int priceScale = lineScale(conn_, QStringLiteral("TaxPriceYb"));
-        const int amountScale = lineScale(conn_, QStringLiteral("MoneyYb"));
-        const int qtyScale = lineScale(conn_, QStringLiteral("Quantity"));
         const auto bb = [&](const Decimal &v, int decimals) {
             return toStandardCurrency(v, rate, flag, decimals).toVariant();
         };
@@ -465,17 +457,22 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
         rows.reserve(qsizetype(columns.size()) * draft.lines.size());
         int n = 0;
         for (const PurchaseOrderLine &l : draft.lines) {
-            const Decimal taxPrice = exact(l.cells[5]).rounded(priceScale);
-            const Decimal price = exact(l.PriceYb).rounded(priceScale);
-            const Decimal money = exact(l.MoneyYb).rounded(amountScale);
-            const Decimal tax = exact(l.TaxMoneyYb).rounded(amountScale);
-            const Decimal total = exact(l.cells[6]).rounded(amountScale);
+            // The quantity, the price with tax and the amount with tax as
+            // typed (checkLines refused one its cell would not take) or as
+            // the line's arithmetic worked them out; the price and amount
+            // without tax are the arithmetic's, rounded once, and the tax the
+            // difference of the amounts, in either currency.
+            const Decimal taxPrice = exact(l.cells[5]);
+            const Decimal price = exact(l.PriceYb).rounded(pd);
+            const LineMoney own = lineMoney(exact(l.cells[6]), exact(l.MoneyYb), ad);
+            const LineMoney standard = standardLineMoney(own, rate, flag, ad);
             const QDate arrival = parseDocumentDate(l.cells[7]);
             rows << QVariantList{++n, id, l.material(),
-                                      exact(l.cells[4]).rounded(qtyScale).toVariant(), taxPrice.toVariant(),
-                                      price.toVariant(), money.toVariant(), tax.toVariant(), total.toVariant(),
+                                      exact(l.cells[4]).toVariant(), taxPrice.toVariant(),
+                                      price.toVariant(), own.net.toVariant(), own.tax.toVariant(), own.whole.toVariant(),
                                       arrival.isValid() ? QVariant(arrival) : QVariant(), l.cells[8].trimmed(),
-                                      bb(taxPrice, pd), bb(price, pd), bb(money, ad), bb(tax, ad), bb(total, ad),
+                                      bb(taxPrice, pd), bb(price, pd), standard.net.toVariant(),
+                                      standard.tax.toVariant(), standard.whole.toVariant(),
                                       l.cells[9].trimmed(), l.cells[10].trimmed(), l.cells[11].trimmed(),
                                       l.cells[12].trimmed(), l.cells[13].trimmed(), l.cells[14].trimmed(),
                                       l.cells[15].trimmed(),
@@ -634,7 +631,7 @@ BillOutcome PurchaseOrderStore::fillFromSalesOrder(PurchaseOrderDraft &draft)
                 salesPrice = amount / salesQty;
             QStringView from;
             if (!amount.isZero() && !qty.isZero() && qty == sold) {
-                l.setCell(u"007", plainNumberText(amount));
+                l.setCell(u"007", fixedText(amount, ctx_.amountDecimals));
                 from = u"007";
             } else if (!salesPrice.isZero() && !qty.isZero()) {
                 l.setCell(u"006", fixedText(salesPrice * salesPerPurchaseUnit, ctx_.priceDecimals));

@@ -133,6 +133,7 @@ void Cg_orderinput::showDraft(const PurchaseOrderDraft &d, bool lines)
 void Cg_orderinput::applyOperatorRules()
 {
     ctx_ = PurchaseOrderContext::fromSession();
+    ctx_.priceDecimals = workedOutPriceDecimals(*entry, u"006", ctx_);
 }
 
 DocumentWindow::DocumentShowing Cg_orderinput::readDocument(qint64 id)

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/InputFilters.h"
 #include "core/KeptRows.h"
 #include "purchasing/HeaderFields.h"
 #include "core/BillOutcome.h"
@@ -103,6 +104,12 @@ struct PurchasePlanContext {
     QString operatorName;
     QDate businessDate = {};
     int quantityDecimals = 4;
+    int quantityWidth = 16; // decimal point included
+
+    // The digit counts a typed figure of a plan is judged by
+    // (typedFigureTaken): a plan's lines hold quantities only, so no other
+    // figure has any bound here.
+    NumberPrecisions precisions() const { return {{}, {quantityWidth, quantityDecimals}, {}}; }
 
     static PurchasePlanContext fromSession();
 };

@@ -122,6 +122,10 @@ BillOutcome PurchasePlanStore::checkLines(PurchasePlanDraft &draft, const QVecto
                 .atCell(n, QStringLiteral("005"));
         if (quantity->sign() < 0)
             return BillOutcome::refused(lineMessage(n, kNegativeQuantity)).atCell(n, QStringLiteral("005"));
+        // Stored as typed: a quantity its cell would not take is refused, never rounded.
+        if (BillOutcome o = checkLineFigures(rules, [&l](const QString &c) { return l.cell(c); }, n, ctx_.precisions());
+            !o)
+            return o;
         const QString arrival = l.cell(u"006").trimmed();
         if (arrival.isEmpty())
             continue;
@@ -209,11 +213,10 @@ QVariantMap planHeaderRow(const PurchasePlanDraft &draft, const PlanMonth &p, co
     };
 }
 
-// The lines in one multi-row insert, quantities at the column's scale and the
-// account set's decimals; `lineNo` names the line should a value not fit.
-void insertPlanLines(Connection &conn, const PurchasePlanDraft &draft, long long id, int quantityDecimals, int &lineNo)
+// The lines in one multi-row insert, quantities as typed (checkLines refused
+// one its cell would not take); `lineNo` names the line should a value not fit.
+void insertPlanLines(Connection &conn, const PurchasePlanDraft &draft, long long id, int &lineNo)
 {
-    const int scale = purchaseColumnScale(conn, u"Cg_PurPlanSub", QStringLiteral("Quantity"));
     static const QString insertHead = QStringLiteral(
         "INSERT INTO Cg_PurPlanSub (PurPlanMainID, PurPlanSubID, MNumber, Quantity, PlanArriveDate, "
         "ProcFactory, Remark) VALUES ");
@@ -222,7 +225,7 @@ void insertPlanLines(Connection &conn, const PurchasePlanDraft &draft, long long
     for (const PurchasePlanLine &l : draft.lines) {
         const QDate arrival = parseDocumentDate(l.cells[5].trimmed());
         rows << id << ++n << l.material()
-             << storedNumber(l.cells[4]).value_or(Decimal()).rounded(qMin(scale, quantityDecimals)).toVariant()
+             << storedNumber(l.cells[4]).value_or(Decimal()).toVariant()
              << (arrival.isValid() ? QVariant(arrival) : QVariant()) << l.cells[6].trimmed() << l.cells[7].trimmed();
     }
     insertLineValues(conn, insertHead, 7, rows, lineNo);
@@ -273,7 +276,7 @@ BillOutcome PurchasePlanStore::save(PurchasePlanDraft &draft, SaveMode mode, con
                 return o;
             writePurchaseHeader(conn_, kPlanTables, kPurchasePlanBillCode, mode, header, id, number);
             writingLines = true;
-            insertPlanLines(conn_, draft, id, ctx_.quantityDecimals, lineNo);
+            insertPlanLines(conn_, draft, id, lineNo);
             writingLines = false;
             t.commit();
             return BillOutcome::done();

@@ -67,14 +67,8 @@ bool AskPriceLine::setCell(QStringView code, const QString &text)
 
 AskPriceContext AskPriceContext::fromSession()
 {
-    const Session &s = Session::current();
-    const LoginContext &login = s.ctx;
     AskPriceContext c;
-    c.operatorName = login.Str_OperatorName;
-    c.businessDate = login.Dat_BusinessDate;
-    c.amountDecimals = s.params.Int_AmountDecimals;
-    c.priceDecimals = s.params.Int_PriceDecimals;
-    c.quantityDecimals = s.params.Int_QuantityDecimals;
+    static_cast<DocumentContext &>(c) = DocumentContext::fromSession();
     return c;
 }
 

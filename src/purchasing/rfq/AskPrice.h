@@ -1,4 +1,5 @@
 #pragma once
+#include "core/DocumentContext.h"
 #include "core/KeptRows.h"
 #include "purchasing/PurchaseStoreParts.h"
 #include "core/BillOutcome.h"
@@ -77,13 +78,7 @@ struct AskPriceDraft {
 };
 
 // Who saves, and with which digits.
-struct AskPriceContext {
-    QString operatorName;
-    QDate businessDate;
-    int amountDecimals = 2;
-    int priceDecimals = 4;
-    int quantityDecimals = 4;
-
+struct AskPriceContext : DocumentContext {
     static AskPriceContext fromSession();
 };
 

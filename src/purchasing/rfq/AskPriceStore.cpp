@@ -139,12 +139,11 @@ BillOutcome AskPriceStore::checkLines(AskPriceDraft &draft, const QVector<LineCo
     struct NumberColumn {
         const char16_t *code;
         const char16_t *caption;
-        int scale;
         QVariant LineValues::*value;
     };
-    const NumberColumn numbers[] = {{u"005", u"需求数量", ctx_.quantityDecimals, &LineValues::quantity},
-                                    {u"006", u"税额", ctx_.amountDecimals, &LineValues::taxMoney},
-                                    {u"007", u"单价", ctx_.priceDecimals, &LineValues::price}};
+    const NumberColumn numbers[] = {{u"005", u"需求数量", &LineValues::quantity},
+                                    {u"006", u"税额", &LineValues::taxMoney},
+                                    {u"007", u"单价", &LineValues::price}};
     values.clear();
     values.reserve(draft.lines.size());
     int n = 0;
@@ -161,8 +160,12 @@ BillOutcome AskPriceStore::checkLines(AskPriceDraft &draft, const QVector<LineCo
             if (!number)
                 return BillOutcome::refused(lineMessage(n, notANumberMessage(QString::fromUtf16(c.caption))))
                     .atCell(n, QString::fromUtf16(c.code));
-            v.*c.value = number->rounded(c.scale).toVariant();
+            v.*c.value = number->toVariant();
         }
+        // Stored as typed: a figure its cell would not take is refused, never rounded.
+        if (BillOutcome o = checkLineFigures(rules, [&l](const QString &c) { return l.cell(c); }, n, ctx_.precisions());
+            !o)
+            return o;
         for (const char16_t *code : {u"008", u"009"}) {
             const QString text = l.cell(code).trimmed();
             if (text.isEmpty())

@@ -13,6 +13,7 @@
 #include "templates/QueryRanges.h"
 #include "widgets/Grid.h"
 #include "widgets/GridLayout.h"
+#include "widgets/LayoutSaveRules.h"
 
 namespace ly {
 
@@ -161,16 +162,11 @@ bool Cg_AskPriceInput::saveDocument()
 {
     const AskPriceSaveMode mode = operStatus().trimmed() == u"2" ? AskPriceSaveMode::New : AskPriceSaveMode::Edit;
     AskPriceDraft d = draft();
+    // A hidden column never refuses a line; a figure the operator types is
+    // judged as its cell judges it.
     AskPriceSaveRules rules;
-    for (const FieldLayout &f : headerFields()->layout().fields())
-        if (f.required != Required::No)
-            rules.header.append({f.index, f.caption, f.required == Required::NotEmpty ? 1 : 2});
-    for (int c = std::max(entry->beginCol(), 0); c <= entry->lastCol(); ++c) {
-        if (WglrGrid->ColHidden(c))
-            continue; // a hidden column never refuses a line
-        const GridColumn &gc = entry->layout.col(c);
-        rules.columns.append({gc.Texts.ColIndex.trimmed(), gc.Specs.NotAllowEmpty_Type, gc.Texts.EmptyMessage});
-    }
+    rules.header = headerFieldRules(headerFields()->layout());
+    rules.columns = lineColumnRules(entry->layout, [this](int c) { return WglrGrid->ColHidden(c); });
     const BillOutcome outcome =
         AskPriceStore(conn(), ctx_).save(d, mode, rules, fieldChecksRedrafting<AskPriceDraft>(this));
     // The line dates as the save rewrote them stay on screen, refused or not.

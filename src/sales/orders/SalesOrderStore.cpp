@@ -592,7 +592,10 @@ QVariantList SalesOrderStore::lineValues(const QVector<SalesOrderLine> &lines, l
             l.Fengzhuang.trimmed(),
             l.Pinpai.trimmed(),
             l.Baozhuang.trimmed(),
-            leadingDecimal(l.Cgdj).rounded(pd).toVariant(),
+            // The purchase price as the buyer typed it (checkLines refused
+            // one its cell would not take); its amount the arithmetic's,
+            // rounded by the account's rule.
+            leadingDecimal(l.Cgdj).toVariant(),
             leadingDecimal(l.Cgje).rounded(ad).toVariant(),
             l.Gongyingshang.trimmed(),
             l.RoHS.trimmed(),

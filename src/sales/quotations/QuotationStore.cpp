@@ -266,6 +266,9 @@ QVector<QVariantMap> lineValues(const SalesOrderContext &ctx, const QuotationDra
             {QStringLiteral("QuotationSubId"), int(lines.size()) + 1},
             {QStringLiteral("QuotationCode"), number},
             {QStringLiteral("WareCode"), ware},
+            // No one types the reference price: the line works it out of the
+            // material's in the quotation's currency, rounded by the
+            // account's rule as every worked-out price is.
             {QStringLiteral("ConsultCost"), num(u"014").rounded(pd).toVariant()},
             {QStringLiteral("Remark"), l.cell(u"013")},
             {QStringLiteral("pinpai"), l.cell(u"015").trimmed()},

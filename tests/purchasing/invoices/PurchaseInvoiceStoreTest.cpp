@@ -477,7 +477,7 @@ TEST_F(DbPurchaseInvoice, AuditPostsToTheOrderLineAndUnauditTakesItBack)
     EXPECT_EQ(blue.header.code(ly::IvFieldSupplier).toStdString(), "S001");
     EXPECT_EQ(blue.lines[0].orderSubId, 1);
     EXPECT_EQ((QStringList{blue.lines[0].cells.begin() + 4, blue.lines[0].cells.end()}).join(u'|').toStdString(),
-              "13|10.0000|10|100|13|113");
+              "13|10.0000|10|100.00|13.00|113.00"); // the amounts at the amount's decimals
     const long long blueId = saveInvoice(blue);
 
     PurchaseInvoiceDraft red = invoiceFromOrder(6, order);

@@ -95,7 +95,7 @@ TEST_F(DbPurchaseInvoiceWindow, ABuyerFillsFromAnOrderSavesAuditsUnauditsAndDele
     EXPECT_EQ(w.headerTag(IvFieldOrder), QString::number(order));
     EXPECT_EQ(w.headerTag(IvFieldSupplier), QStringLiteral("S001"));
     EXPECT_EQ(w.headerText(IvFieldRate), QStringLiteral("7.0000"));
-    EXPECT_EQ(cell(w, 1, QStringLiteral("010")), QStringLiteral("113"));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("010")), QStringLiteral("113.00"));
 
     ui->answer(ResultOk);
     w.runToolbarAction(QStringLiteral("bc"));
@@ -222,9 +222,10 @@ TEST_F(DbPurchaseInvoiceWindow, ASavedInvoiceTakesTheDesignOfItsKindsBillCode)
     }
 }
 
-// A line value the database cannot hold fails the whole save with the line's
-// number and puts the cursor on that line; nothing is stored, the window stays
-// in entry and the corrected invoice saves.
+// A line figure beyond what its cell takes (and its column holds) fails the
+// whole save with the line's number and puts the cursor on that figure;
+// nothing is stored, the window stays in entry and the corrected invoice
+// saves.
 TEST_F(DbPurchaseInvoiceWindow, ALineOutOfRangeIsNamedAndTheCursorGoesToIt)
 {
     Cg_InvoiceBill &w = open(3);
@@ -243,7 +244,7 @@ TEST_F(DbPurchaseInvoiceWindow, ALineOutOfRangeIsNamedAndTheCursorGoesToIt)
     EXPECT_EQ(ui->texts().last(), QStringLiteral("单据中第  2 条分录录入数据超出允许范围!"));
     EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
     EXPECT_EQ(w.WglrGrid->Row(), w.entry->rowOfLine(2));
-    EXPECT_EQ(w.WglrGrid->Col(), w.entry->beginCol());
+    EXPECT_EQ(w.WglrGrid->Col(), w.entry->colOf(k.quantity));
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Cg_InvoiceMain")).toInt(), 0);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Cg_InvoiceSub")).toInt(), 0);
 

@@ -256,7 +256,7 @@ TEST_F(DbPurchaseOrderStore, FillFromASalesOrderConvertsUnitsTakesTheRateAndReco
     EXPECT_EQ(l.cell(u"005"), QStringLiteral("400.0000"));
     EXPECT_EQ(l.cell(u"004"), QStringLiteral("REEL"));
     EXPECT_EQ(l.Cess, QStringLiteral("13"));
-    EXPECT_EQ(l.cell(u"007"), QStringLiteral("80"));
+    EXPECT_EQ(l.cell(u"007"), QStringLiteral("80.00")); // at the amount's decimals
     EXPECT_EQ(l.cell(u"006"), QStringLiteral("0.2000"));
     EXPECT_EQ(l.MoneyYb, QStringLiteral("70.80"));
     EXPECT_EQ(l.TaxMoneyYb, QStringLiteral("9.2"));

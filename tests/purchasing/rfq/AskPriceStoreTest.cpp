@@ -48,7 +48,7 @@ TEST_F(DbAskPriceStore, ANewRequestTakesItsNumberAndIdAndStoresTheDateWithoutTim
     EXPECT_EQ(l.toInt(u"AskPriceSubID"), 1);
     EXPECT_EQ(l.dec(u"TaxMoney"), Decimal());
     EXPECT_FALSE(l.isNull(u"TaxMoney"));
-    EXPECT_EQ(l.dec(u"Price"), Decimal::parse(u"1.2346").value());
+    EXPECT_EQ(l.dec(u"Price"), Decimal::parse(u"1.234567").value()); // as typed, never rounded
     EXPECT_EQ(l.date(u"GiveDate"), QDate(2024, 5, 1));
     EXPECT_TRUE(l.isNull(u"AvailPeriod"));
     l.moveNext();
