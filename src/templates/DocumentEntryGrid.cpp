@@ -109,7 +109,8 @@ EntryGrid::EntryGrid(Grid *grid, QObject *parent) : QObject(parent), WglrGrid(gr
                 if (!doubleClickOpens || doubleClickOpens(WglrGrid->Row()))
                     ShowCellEditor();
             }));
-    connect(WglrGrid, &Grid::KeyDown, this, guarded([this](int &key) { onGridKeyDown(key); }));
+    connect(WglrGrid, &Grid::KeyDown, this,
+            guarded([this](int &key, Qt::KeyboardModifiers mods) { onGridKeyDown(key, mods); }));
     connect(WglrGrid, &Grid::KeyPress, this, guarded([this](KeyCode &key) { onGridKeyPress(key); }));
 }
 
@@ -745,10 +746,15 @@ void EntryGrid::onAfterUserResize(int row, int col)
         HjGrid->setColWidth(col, WglrGrid->ColWidth(col));
 }
 
-void EntryGrid::onGridKeyDown(int &key)
+void EntryGrid::onGridKeyDown(int &key, Qt::KeyboardModifiers mods)
 {
     if (!keysNow())
         return;
+    if (key == Qt::Key_V && (mods & Qt::ControlModifier)) {
+        if (pasteOnClosedCell())
+            key = 0;
+        return;
+    }
     switch (key) {
     case Qt::Key_F2:
         key = 0;

@@ -259,7 +259,8 @@ private:
     void onAfterRowColChange();
     void onAfterScroll();
     void onAfterUserResize(int row, int col);
-    void onGridKeyDown(int &key);
+    void onGridKeyDown(int &key, Qt::KeyboardModifiers mods);
+    bool pasteOnClosedCell();
     void onGridKeyPress(char32_t &key);
     void onGridFocusIn();
     void onGridFocusOut();

@@ -94,4 +94,25 @@ std::optional<NumberLimit> EntryGrid::editorLimit() const
     return figureLimit({spec.Text_Data_Type, spec.Text_Int_Length, spec.Text_Deci_Length}, numberPrecisions());
 }
 
+// A paste on a cell not yet in edit replaces its text, as typing on it
+// does: the editor opens and takes the paste, judged as every paste into it
+// is. False where the cell takes no text (not a line's, not editable, a
+// drop-down), the key left to the grid.
+bool EntryGrid::pasteOnClosedCell()
+{
+    if (!canEditNow())
+        return false;
+    const int row = WglrGrid->Row();
+    const GridColumn &gc = layout.col(WglrGrid->Col());
+    if (!isDataRow(row) || !gc.Flags.Edit_Flag || gc.Flags.Combo_Flag)
+        return false;
+    MarkRowEdited(row);
+    ShowCellEditor();
+    if (!Ydtext->isHidden()) {
+        Ydtext->selectAll();
+        Ydtext->paste();
+    }
+    return true;
+}
+
 } // namespace ly

@@ -55,8 +55,11 @@ protected:
             f.paste();
         next.setFocus(Qt::MouseFocusReason);
     }
-    // The same over the cell `code` of line `line`, then Enter.
-    static void pasteCellBy(DocumentWindow &w, int line, const QString &code, const QString &text, bool byKey)
+    // The same over the cell `code` of line `line`, then Enter; by Ctrl+V
+    // into its open editor, or on the cell not yet in edit (`onClosedCell`),
+    // which opens the editor with the paste.
+    static void pasteCellBy(DocumentWindow &w, int line, const QString &code, const QString &text, bool byKey,
+                            bool onClosedCell = false)
     {
         if (!byKey) {
             pasteCell(w, line, code, text);
@@ -64,10 +67,16 @@ protected:
         }
         w.WglrGrid->setFocus();
         w.entry->selectQuietly(w.entry->rowOfLine(line), w.entry->colOf(code));
-        w.entry->ShowCellEditor();
         QApplication::clipboard()->setText(text);
-        w.entry->Ydtext->selectAll();
-        QTest::keyClick(w.entry->Ydtext, Qt::Key_V, Qt::ControlModifier);
+        if (onClosedCell) {
+            w.entry->HideCellEditors();
+            QTest::keyClick(w.WglrGrid, Qt::Key_V, Qt::ControlModifier);
+            ASSERT_TRUE(w.entry->editorVisible());
+        } else {
+            w.entry->ShowCellEditor();
+            w.entry->Ydtext->selectAll();
+            QTest::keyClick(w.entry->Ydtext, Qt::Key_V, Qt::ControlModifier);
+        }
         QTest::keyClick(w.entry->Ydtext, Qt::Key_Return);
     }
 
@@ -128,9 +137,11 @@ TEST_F(DbPastedTexts, WhatIsPastedIsTheValueStoredOrItIsRefused)
         return {};
     };
     const QStringList forms = pastedForms(QStringLiteral("%1"));
-    for (const bool byKey : {false, true})
+    // By the menu, by Ctrl+V in the open editor, by Ctrl+V on the cell.
+    for (const int how : {0, 1, 2})
         for (const QString &form : forms) {
-            SCOPED_TRACE(("[" + form + "]" + (byKey ? " by Ctrl+V" : " by the menu")).toStdString());
+            const bool byKey = how > 0;
+            SCOPED_TRACE(("[" + form + "]" + (how == 2 ? " by Ctrl+V on the cell" : byKey ? " by Ctrl+V" : " by the menu")).toStdString());
             DocumentWindow &w = open(QStringLiteral("Xs_O_OrderBill"), {});
             enterNewDocument(w);
             const qsizetype told = ui_->texts().size();
@@ -140,7 +151,7 @@ TEST_F(DbPastedTexts, WhatIsPastedIsTheValueStoredOrItIsRefused)
                 if (d.field >= 0)
                     pasteField(*w.LrText(d.field), text, *w.LrText(0), byKey);
                 else
-                    pasteCellBy(w, 1, QString::fromLatin1(d.cell), text, byKey);
+                    pasteCellBy(w, 1, QString::fromLatin1(d.cell), text, byKey, how == 2);
                 EXPECT_EQ(toldSince(told), "");
             }
             w.runToolbarAction(QStringLiteral("bc"));
@@ -152,15 +163,16 @@ TEST_F(DbPastedTexts, WhatIsPastedIsTheValueStoredOrItIsRefused)
 
     DocumentWindow &w = open(QStringLiteral("Xs_O_OrderBill"), {});
     enterNewDocument(w);
-    for (const bool byKey : {false, true})
+    for (const int how : {0, 1, 2})
         for (const Door &d : doors) {
-            SCOPED_TRACE(std::string(d.what) + (byKey ? " by Ctrl+V" : " by the menu"));
+            const bool byKey = how > 0;
+            SCOPED_TRACE(std::string(d.what) + (how == 2 ? " by Ctrl+V on the cell" : byKey ? " by Ctrl+V" : " by the menu"));
             const QString before = d.field >= 0 ? w.LrText(d.field)->text() : cell(w, 1, QString::fromLatin1(d.cell));
             const qsizetype told = ui_->texts().size();
             if (d.field >= 0)
                 pasteField(*w.LrText(d.field), d.overLong, *w.LrText(0), byKey);
             else
-                pasteCellBy(w, 1, QString::fromLatin1(d.cell), d.overLong, byKey);
+                pasteCellBy(w, 1, QString::fromLatin1(d.cell), d.overLong, byKey, how == 2);
             EXPECT_EQ(toldSince(told), kOutOfRange);
             EXPECT_EQ(d.field >= 0 ? w.LrText(d.field)->text() : cell(w, 1, QString::fromLatin1(d.cell)), before);
         }
