@@ -337,6 +337,7 @@ private:
     void nextUsableCell();
     void leftwardMove();
     void gridKeyDown(int &key, Qt::KeyboardModifiers mods);
+    bool pasteOnClosedCell();
     // The totals as last counted and the figures each row above the totals
     // row gave them.
     KeptGridTotals keptTotals_;

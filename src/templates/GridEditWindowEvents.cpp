@@ -108,11 +108,37 @@ void GridEditWindow::gridKeyDown(int &key, Qt::KeyboardModifiers mods)
             remove ? DeleteRow() : AddRow();
         return;
     }
+    if (key == Qt::Key_V && (mods & Qt::ControlModifier)) {
+        if (pasteOnClosedCell())
+            key = 0;
+        return;
+    }
     if (key != Qt::Key_F2 || !CanEditGrid() || !description_.gridF2Lookup)
         return;
     key = 0;
     ShowCellEditor();
     LookupCell();
+}
+
+// A paste on a cell not yet in edit replaces its text, as typing on it
+// does: the editor opens and takes the paste, judged as every paste into it
+// is. False where the cell takes no text, the key left to the grid.
+bool GridEditWindow::pasteOnClosedCell()
+{
+    Grid &g = *WglrGrid;
+    if (!CanEditGrid() || !isDataRow(g.Row()) || isTotalsRow(g.Row()) || !canEditRow(g.Row()))
+        return false;
+    const GridColumn &col = layout_.col(g.Col());
+    if (!col.Flags.Edit_Flag || col.Flags.Combo_Flag)
+        return false;
+    if (description_.editableRows)
+        MarkRowEdited(g.Row());
+    ShowCellEditor();
+    if (!Ydtext->isHidden()) {
+        Ydtext->selectAll();
+        Ydtext->paste();
+    }
+    return true;
 }
 
 void GridEditWindow::gridKeyPress(KeyCode &key)

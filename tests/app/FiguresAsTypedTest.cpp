@@ -209,11 +209,13 @@ protected:
         w.WglrGrid->setCol(col);
         QString before;
         if (paste) {
+            // By Ctrl+V on the cell not in edit, which opens its editor
+            // with the paste.
             w.ShowCellEditor();
             before = w.Ydtext->text();
+            QTest::keyClick(w.Ydtext, Qt::Key_Escape);
             QApplication::clipboard()->setText(text);
-            w.Ydtext->selectAll();
-            w.Ydtext->paste();
+            QTest::keyClick(w.WglrGrid, Qt::Key_V, Qt::ControlModifier);
         } else {
             QTest::keyClick(w.WglrGrid, text.at(0).toLatin1());
             QTest::keyClicks(w.Ydtext, text.mid(1));
