@@ -19,6 +19,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace ly;
 
 namespace {
@@ -535,16 +537,14 @@ TEST_F(DbFiguresAsTyped, AFigureOfExactlyTheLimitIsStoredAsTyped)
 // A figure beyond what its cell takes that reaches 保存 all the same (put in
 // the line as a fill puts its figures, past the cell's editor): one decimal
 // more, or one integer digit more, in every editable figure column of the
-// grid of every purchasing, sales and settlement document window. The save
-// refuses it in words at its line and stores nothing; no store keeps it
-// rounded. So it is in every purchasing document.
+// grid of every document window: purchasing, sales, settlement and
+// warehouse. The save refuses it in words at its line and stores nothing; no
+// store keeps it rounded. So it is in every purchasing document and in
+// every warehouse document.
 TEST_F(DbFiguresAsTyped, AFigureBeyondItsCellThatReachesTheSaveIsRefusedThere)
 {
     QStringList refusedAtSave, storedAnyway;
     for (const QString &kind : registry_.registeredKinds()) {
-        // The warehouse documents (KF_) keep their own line judgements.
-        if (kind.startsWith(u"KF_"))
-            continue;
         const bool document = dynamic_cast<DocumentWindow *>(registry_.instance(kind));
         registry_.release(kind);
         for (const Opening &opening : document ? openings(kind) : QVector<Opening>{}) {
@@ -587,4 +587,12 @@ TEST_F(DbFiguresAsTyped, AFigureBeyondItsCellThatReachesTheSaveIsRefusedThere)
     for (const char *figure : kPurchaseFigures)
         EXPECT_TRUE(refusedAtSave.contains(QString::fromLatin1(figure)))
             << figure << "\nnot refused: " << storedAnyway.join(u'\n').toStdString();
+    for (const char *kind : {"KF_FrmDBD", "KF_FrmMateIn", "KF_FrmMateOut", "KF_FrmIssueApply", "KF_FrmOtherIn",
+                             "KF_FrmOtherOut", "KF_FrmPDD", "KF_FrmProductIn", "KF_FrmSellOut", "KF_FrmStartStockIn",
+                             "KF_FrmStockIn", "KF_StartInput"}) {
+        const QString prefix = QString::fromLatin1(kind) + u':';
+        EXPECT_TRUE(std::any_of(refusedAtSave.cbegin(), refusedAtSave.cend(),
+                                [&prefix](const QString &place) { return place.startsWith(prefix); }))
+            << kind << "\nnot refused: " << storedAnyway.join(u'\n').toStdString();
+    }
 }

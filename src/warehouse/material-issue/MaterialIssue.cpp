@@ -395,6 +395,8 @@ BillOutcome MaterialIssueStore::checkLines(const MaterialIssueDraft &draft)
             return refuse(QStringLiteral("此物料编码不存在!"), "001");
         if (BillOutcome o = warehouseLineNumbersRead(l, n, numberCaption); !o)
             return o;
+        if (BillOutcome o = warehouseLineFiguresTaken(draft.typedFigures, n, ctx_.digits); !o)
+            return o;
         if (warehouseQuantityZero(l.quantity))
             return refuse(QStringLiteral("实发数量不能为0!"), "011");
         // The colour decides the sign; the operator types positive quantities.

@@ -401,6 +401,8 @@ BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft, const StockGua
             return lineRefusal(n, QStringLiteral("此物料编码不存在!"), QStringLiteral("001"));
         if (BillOutcome o = warehouseLineNumbersRead(l, n, numberCaption); !o)
             return o;
+        if (BillOutcome o = warehouseLineFiguresTaken(draft.typedFigures, n, ctx_.digits); !o)
+            return o;
         if (warehouseQuantityZero(l.quantity))
             return lineRefusal(n, QStringLiteral("数量不能为0!"), QStringLiteral("007"));
         if (BillOutcome o = warehouseLinePlaceRequired(opt, areas, m->second.batch, l, n); !o)

@@ -155,6 +155,8 @@ BillOutcome OpeningPurchaseReceiptStore::checkLines(const OpeningReceiptDraft &d
             return refuse(QStringLiteral("此物料编码不存在!"), QStringLiteral("001"));
         if (BillOutcome o = warehouseLineNumbersRead(l, n, stockInNumberCaption); !o)
             return o;
+        if (BillOutcome o = warehouseLineFiguresTaken(draft.typedFigures, n, ctx_.digits); !o)
+            return o;
         if (const QString key = negativeNumber(l); !key.isEmpty())
             return refuse(stockInNumberCaption(key) + QStringLiteral("不能为负数!"), key);
         if (l.quantity.isZero())

@@ -208,6 +208,8 @@ BillOutcome OpeningStockStore::checkLines(const OpeningStockDraft &draft)
                                                                : QStringLiteral("金额");
             return lineRefusal(n, notANumberMessage(caption), l.unreadNumber);
         }
+        if (BillOutcome o = warehouseLineFiguresTaken(draft.typedFigures, n, ctx_.digits); !o)
+            return o;
         if (l.material.trimmed().isEmpty())
             return lineRefusal(n, kUnknownMaterial, QStringLiteral("001"));
         // The operator types what the warehouse holds: never less than nothing.

@@ -44,6 +44,9 @@ WarehouseContext sessionWarehouseContext()
     ctx.operatorCode = s.ctx.Str_OperatorCode;
     ctx.operatorName = s.ctx.Str_OperatorName;
     ctx.stockOptions = s.params.StockOptions;
+    ctx.digits = {{s.params.Int_AmountWidth, s.params.Int_AmountDecimals},
+                  {s.params.Int_QuantityWidth, s.params.Int_QuantityDecimals},
+                  {s.params.Int_PriceWidth, s.params.Int_PriceDecimals}};
     return ctx;
 }
 
@@ -477,7 +480,6 @@ BillOutcome warehouseLineNumbersRead(const WarehouseLine &l, int n,
     if (lineProductBeyondAmount(l.quantity, l.price))
         return warehouseLineOutOfRange(n).atCell(n, QStringLiteral("009"));
     return BillOutcome::done();
-    return BillOutcome::done();
 }
 
 BillOutcome warehouseDocumentSaved(const QString &number)
@@ -512,6 +514,18 @@ QVariant trimmedOrNull(const QString &text)
 BillOutcome warehouseLineOutOfRange(int lineNo)
 {
     return BillOutcome::refused(QStringLiteral("单据中第  %1 行分录录入数据超出允许范围!").arg(lineNo)).atCell(lineNo);
+}
+
+BillOutcome warehouseLineFiguresTaken(const TypedLineFigures &typed, int n, const NumberPrecisions &digits)
+{
+    if (n < 1 || n > typed.lines.size())
+        return BillOutcome::done();
+    const QHash<QString, QString> &texts = typed.lines.at(n - 1);
+    const BillOutcome o =
+        checkLineFigures(typed.columns, [&texts](const QString &code) { return texts.value(code); }, n, digits);
+    if (!o)
+        return warehouseLineOutOfRange(n).atCell(n, o.column);
+    return o;
 }
 
 BillOutcome warehouseSaveFailure(const std::exception &e, bool writingLines, int lineNo,

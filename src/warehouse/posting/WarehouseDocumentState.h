@@ -1,6 +1,8 @@
 #pragma once
 #include "core/BillOutcome.h"
 #include "core/Conversions.h"
+#include "core/DocumentSaveRules.h"
+#include "core/InputFilters.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
@@ -10,6 +12,7 @@
 #include "warehouse/posting/WarehouseLine.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
@@ -34,6 +37,10 @@ struct WarehouseContext {
     QString operatorCode;
     QString operatorName;
     std::array<int, 8> stockOptions{};
+    // The account set's digit counts as the login loaded them, by which a
+    // figure the operator typed is judged (typedFigureTaken); all 0 (none
+    // loaded) takes every figure.
+    NumberPrecisions digits{};
 };
 // The logged-in operator's, from the session.
 WarehouseContext sessionWarehouseContext();
@@ -515,6 +522,20 @@ QVariant trimmedOrNull(const QString &text);
 
 // A line the database refused as too long or out of range for its column.
 BillOutcome warehouseLineOutOfRange(int lineNo);
+
+// The figures the operator typed into a document's lines, as the window's
+// layout gives their columns: the columns he types into that hold figures,
+// and each line's texts of them by column code, in line order. A draft made
+// without a window (a fill, a test) carries none.
+struct TypedLineFigures {
+    QVector<LineColumnRule> columns;
+    QVector<QHash<QString, QString>> lines;
+};
+// Line `n` (from 1) of `typed` judged as its cells judge it (checkLineFigures
+// with the account set's `digits`): a figure beyond its column's limit is
+// refused at its cell as warehouseLineOutOfRange, never rounded into the
+// line the store writes. A line `typed` does not hold passes.
+BillOutcome warehouseLineFiguresTaken(const TypedLineFigures &typed, int n, const NumberPrecisions &digits);
 // What a failed save tells: a value out of its column's range while the
 // lines were written (`writingLines`) names line `lineNo`; any other failure
 // is the store's own mapping `otherwise`.

@@ -5,6 +5,7 @@
 #include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "templates/DocumentEntryGrid.h"
+#include "widgets/LayoutSaveRules.h"
 #include "warehouse/posting/StockServices.h"
 #include "warehouse/posting/WarehouseDocumentState.h"
 
@@ -127,6 +128,21 @@ WarehouseLine readWarehouseLine(const EntryGrid &entry, int row)
     l.fengzhuang = entry.cell(row, u"015").trimmed();
     l.baozhuang = entry.cell(row, u"016").trimmed();
     return l;
+}
+
+TypedLineFigures typedLineFigures(const EntryGrid &entry)
+{
+    TypedLineFigures typed;
+    for (const LineColumnRule &r : lineColumnRules(entry.layout, [&entry](int c) { return !entry.editableShown(c); }))
+        if (r.editable && isFigureType(r.figure.dataType))
+            typed.columns.append(r);
+    for (int n = 1, count = entry.lineCount(); n <= count; ++n) {
+        QHash<QString, QString> texts;
+        for (const LineColumnRule &r : std::as_const(typed.columns))
+            texts.insert(r.code, entry.cell(entry.rowOfLine(n), r.code));
+        typed.lines.append(texts);
+    }
+    return typed;
 }
 
 QMap<QString, QString> warehouseLineCells(const EntryGrid &entry, int row)

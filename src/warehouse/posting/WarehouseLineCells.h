@@ -1,6 +1,7 @@
 #pragma once
 #include "core/KeptRows.h"
 #include "warehouse/posting/WarehouseCellRules.h"
+#include "warehouse/posting/WarehouseDocumentState.h"
 #include "warehouse/posting/WarehouseLine.h"
 
 #include <QMap>
@@ -90,6 +91,10 @@ WarehouseLine readWarehouseLine(const EntryGrid &entry, int row);
 // that holds no exact number reads 0 and, the first such cell, names itself
 // in `unread`.
 Decimal gridNumber(const EntryGrid &entry, int row, QStringView key, QString &unread);
+// The figures typed into the grid's lines as its store judges them: the
+// columns the operator types into, shown, that hold figures, and each
+// line's texts of them.
+TypedLineFigures typedLineFigures(const EntryGrid &entry);
 // The texts of grid row `row` that the line rules check and set, by column
 // key: "001" to "016" and the working columns.
 QMap<QString, QString> warehouseLineCells(const EntryGrid &entry, int row);

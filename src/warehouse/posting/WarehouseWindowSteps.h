@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "templates/WarehouseDocumentWindow.h"
 #include "warehouse/posting/StockPosting.h"
+#include "warehouse/posting/WarehouseLineCells.h"
 #include "widgets/Grid.h"
 
 #include <QStringView>
@@ -28,6 +29,8 @@ template <class Store, class Draft>
 bool saveShownDraft(DocumentWindow &window, Store &&store, Draft &draft)
 {
     draft.kept = window.keptRows();
+    if constexpr (requires { draft.typedFigures; })
+        draft.typedFigures = typedLineFigures(*window.entry);
     const BillOutcome outcome = store.save(draft);
     window.showOutcome(outcome);
     if (!outcome)

@@ -319,6 +319,8 @@ BillOutcome StockInStore::checkLines(const StockInDraft &draft)
             return refuse(QStringLiteral("此物料编码不存在!"), "001");
         if (BillOutcome o = warehouseLineNumbersRead(l, n, stockInNumberCaption); !o)
             return o;
+        if (BillOutcome o = warehouseLineFiguresTaken(draft.typedFigures, n, ctx_.digits); !o)
+            return o;
         if (l.quantity.isZero())
             return refuse(QStringLiteral("实收数量不能为0!"), "011");
         if (BillOutcome o = warehouseLinePlaceRequired(opt, areas, m->second.batch, l, n); !o)

@@ -61,6 +61,9 @@ struct StockInDraft {
     // The rows the fields and cells keep as their checks confirmed them in
     // the window, confirmed again inside the save's transaction.
     KeptRows kept;
+    // The figures typed into the lines as the window's columns take them,
+    // judged again by the save.
+    TypedLineFigures typedFigures;
     // The decimals quantities are entered with, at which a notice line's
     // whole is counted in stock units; -1: the stored 6.
     int quantityDecimals = -1;

@@ -103,6 +103,9 @@ struct StocktakeDraft {
     // The rows the fields and cells keep as their checks confirmed them in
     // the window, confirmed again inside the save's transaction.
     KeptRows kept;
+    // The figures typed into the lines as the window's columns take them,
+    // judged again by the save.
+    TypedLineFigures typedFigures;
 };
 
 // Whether an activated stocktake's activation still holds: under KF_Forbid 1

@@ -65,6 +65,8 @@ BillOutcome StocktakeStore::checkLines(const StocktakeDraft &draft)
         const int n = i + 1;
         if (!l.unreadNumber.isEmpty())
             return BillOutcome::refused(lineMessage(n, QStringLiteral("数值不正确!"))).atCell(n, l.unreadNumber);
+        if (BillOutcome o = warehouseLineFiguresTaken(draft.typedFigures, n, ctx_.digits); !o)
+            return o;
         const auto m = batchManaged.constFind(folded(l.material));
         if (l.material.trimmed().isEmpty() || m == batchManaged.constEnd())
             return BillOutcome::refused(lineMessage(n, QStringLiteral("物料编码不存在!"))).atCell(n, QStringLiteral("001"));

@@ -108,6 +108,9 @@ struct TransferDraft {
     // The rows the fields and cells keep as their checks confirmed them in
     // the window, confirmed again inside the save's transaction.
     KeptRows kept;
+    // The figures typed into the lines as the window's columns take them,
+    // judged again by the save.
+    TypedLineFigures typedFigures;
 };
 
 // Saving, deleting, auditing and unauditing transfers. A save is one

@@ -241,6 +241,8 @@ BillOutcome TransferStore::checkLines(const TransferDraft &draft, const Guards &
             return lineRefusal(n, QStringLiteral("此物料编码不存在!"), QStringLiteral("001"));
         if (!l.unreadNumber.isEmpty())
             return lineRefusal(n, notANumberMessage(l.unreadNumber), l.unreadNumber);
+        if (BillOutcome o = warehouseLineFiguresTaken(draft.typedFigures, n, ctx_.digits); !o)
+            return o;
         if (warehouseQuantityZero(l.quantity))
             return lineRefusal(n, QStringLiteral("数量不能为0!"), QStringLiteral("008"));
         if (l.quantity.sign() < 0)
