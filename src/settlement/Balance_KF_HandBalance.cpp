@@ -379,8 +379,7 @@ void Balance_KF_HandBalance::BuildManualSettleConditions()
             both(QStringLiteral("MNumber"), QStringLiteral("MNumber"), QueryCompare::Contains, material);
     }
     Str_InvoiceCondi = invoices;
-    Str_ReceiptCondi =
-        andConditions(receipts, operatorWarehouseCondition(QStringLiteral("WhCode"), Session::current().ctx.Str_OperatorCode));
+    Str_ReceiptCondi = receipts;
 }
 
 void Balance_KF_HandBalance::LoadSettlementLines()

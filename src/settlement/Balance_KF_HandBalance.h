@@ -41,7 +41,7 @@ public:
     bool setUpWhole() const override { return setUp_.whole(); }
 
     // The conditions the pickers list under (values bound): the filter
-    // dialog's, the receipts also kept to the operator's warehouses.
+    // dialog's. The receipt picker reads within the operator's range.
     QueryCondition Str_InvoiceCondi;
     QueryCondition Str_ReceiptCondi;
     // What the pickers handed over: invoices by header id, receipt lines by id pair.

@@ -116,13 +116,10 @@ QVector<qint64> Balance_KF_MateIn::navigationIds(OpenMode mode)
 {
     if (mode != OpenMode::New)
         return DocumentWindow::navigationIds(mode);
-    // Among the operator's warehouses, as his list shows them.
-    const QueryCondition range =
-        operatorWarehouseCondition(QStringLiteral("WhCode"), Session::current().ctx.Str_OperatorCode, true);
+    // Read within his range, as every navigation is (pagedIds).
     const RecordSet rs = conn().query(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillDate = ? AND BillCode = ? "
-                                                     "AND %1 ORDER BY InOutMainID")
-                                          .arg(range.sql),
-                                      QVariantList{Session::current().ctx.Dat_BusinessDate, kCostingReceiptCode} + range.args);
+                                                     "ORDER BY InOutMainID"),
+                                      {Session::current().ctx.Dat_BusinessDate, kCostingReceiptCode});
     QVector<qint64> ids;
     for (int r = 0; r < rs.recordCount(); ++r)
         ids.append(rs.toInt64(r, 0));

@@ -9,6 +9,7 @@
 #include "widgets/CodeLookupWindow.h"
 #include "widgets/EntryField.h"
 #include "support/LookupAnswers.h"
+#include "support/OperatorRights.h"
 #include "support/Waiting.h"
 
 #include <QComboBox>
@@ -196,6 +197,20 @@ TEST_F(DbHandBalanceWindow, FilterPickersGroupTicksAndTotalsAfterEntry)
     EXPECT_FALSE(ly::readHandWastes(beyond, wastes, refusal));
     EXPECT_EQ(refusal, QStringLiteral("合理损耗数量录入数据超出允许范围!"));
     EXPECT_EQ(w.BanlGrid1->Rows(), fixed + 6); // totals updated in place
+}
+
+// The receipt picker lists the lines of receipts into his warehouses only.
+TEST_F(DbHandBalanceWindow, TheReceiptPickerListsOnlyHisWarehousesReceipts)
+{
+    setOperatorWarehouses(conn(), QStringLiteral("001"), {QStringLiteral("W2")});
+    Balance_KF_HandBalance w;
+    w.show();
+    filterOnMaterial(w, QString());
+    pick(w, QStringLiteral("rkd"), [](TickPicker &p) { p.Check1->setChecked(true); });
+    QList<long long> receipts;
+    for (const ly::ReceiptLineId &id : std::as_const(w.pickedReceiptLines))
+        receipts << id.receipt;
+    EXPECT_EQ(receipts, (QList<long long>{r2, r2}));
 }
 
 TEST_F(DbHandBalanceWindow, SettlesWhatTheGridsSayInOrderOfTheChecks)

@@ -95,10 +95,9 @@ QVector<qint64> NoticeWindow::navigationIds(OpenMode mode)
 {
     if (mode != OpenMode::New)
         return DocumentWindow::navigationIds(mode);
-    const Session &s = Session::current();
-    const QueryCondition his = operatorWarehouseCondition(QStringLiteral("WhCode"), s.ctx.Str_OperatorCode, true);
-    return newEntryNavigationIds(QStringLiteral("PurReciptDate = ? AND BillCode = ? AND ") + his.sql,
-                                 QVariantList{s.ctx.Dat_BusinessDate, description().billCode} + his.args);
+    // Read within his range, as every navigation is (pagedIds).
+    return newEntryNavigationIds(QStringLiteral("PurReciptDate = ? AND BillCode = ?"),
+                                 {Session::current().ctx.Dat_BusinessDate, description().billCode});
 }
 
 bool NoticeWindow::runStateAction(StateAction action)

@@ -5,6 +5,7 @@
 #include "core/LineArithmetic.h"
 #include "core/Numbering.h"
 #include "core/OperatorRange.h"
+#include "core/OperatorReads.h"
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "core/Rights.h"
@@ -427,11 +428,12 @@ BillOutcome ContractStore::remove(long long id, const QString &right)
 BillOutcome fillContractFromQuotation(Connection &conn, const QString &quotationCode, ContractDraft &draft,
                                       const QString &operatorCode)
 {
-    const QueryCondition range = operatorCustomerCondition(QStringLiteral("CusCode"), operatorCode);
-    RecordSet rs = conn.query(QStringLiteral("SELECT * FROM Xs_V_Quotation WHERE QuotationCode = ? AND %1 "
-                                             "ORDER BY QuotationMainID, QuotationSubId")
-                                  .arg(range.sql),
-                              QVariantList{quotationCode.trimmed()} + range.args);
+    // A quotation of a customer outside his range is one he cannot pick.
+    RecordSet rs = readWithinRange(conn,
+                                   {QStringLiteral("SELECT * FROM Xs_V_Quotation WHERE QuotationCode = ? "
+                                                   "ORDER BY QuotationMainID, QuotationSubId"),
+                                    {quotationCode.trimmed()}},
+                                   ReadRange::of(operatorCode));
     if (rs.recordCount() == 0)
         return BillOutcome::told(kQuotationMissingMessage).atField(CFieldQuotation);
     rs.moveFirst();

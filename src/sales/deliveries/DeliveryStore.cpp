@@ -5,6 +5,7 @@
 #include "core/LineArithmetic.h"
 #include "core/Numbering.h"
 #include "core/OperatorRange.h"
+#include "core/OperatorReads.h"
 #include "core/PeriodChecks.h"
 #include "core/Rights.h"
 #include "db/Connection.h"
@@ -183,15 +184,15 @@ BillOutcome DeliveryStore::fillFromOrder(const QString &orderCode, DeliveryDraft
     // of the view repeats the order's header, and every value read is one
     // more to copy. An order of a customer outside the operator's range is
     // one he cannot pick: told as no such order.
-    const QueryCondition sourceRange = operatorCustomerCondition(QStringLiteral("CusCode"), ctx_.operatorCode);
-    RecordSet rs = conn_.query(
-        QStringLiteral("SELECT OrderBillMainId, OrderCode, Closer, Checker, SellTypeName, SellTypeCode, CusName, "
-                       "CusCode, DeptName, DeptCode, PersonName, PersonCode, TransferWayName, TransferWayCode, "
-                       "PayName, PayCode, ConsignAddress, ForeignCurrName, ForeignCurrCode, exchrate, ConVertFlag, "
-                       "Remark, linkmanName, BillTo, ShipTo, kehudd, ShouKuanName, ShouKuanCode "
-                       "FROM Xs_V_OrderBill WHERE OrderCode = ? AND %1 ORDER BY OrderBillMainId, OrderBillSubId LIMIT 1")
-            .arg(sourceRange.sql),
-        QVariantList{orderCode.trimmed()} + sourceRange.args);
+    RecordSet rs = readWithinRange(
+        conn_,
+        {QStringLiteral("SELECT OrderBillMainId, OrderCode, Closer, Checker, SellTypeName, SellTypeCode, CusName, "
+                        "CusCode, DeptName, DeptCode, PersonName, PersonCode, TransferWayName, TransferWayCode, "
+                        "PayName, PayCode, ConsignAddress, ForeignCurrName, ForeignCurrCode, exchrate, ConVertFlag, "
+                        "Remark, linkmanName, BillTo, ShipTo, kehudd, ShouKuanName, ShouKuanCode "
+                        "FROM Xs_V_OrderBill WHERE OrderCode = ? ORDER BY OrderBillMainId, OrderBillSubId LIMIT 1"),
+         {orderCode.trimmed()}},
+        ReadRange::of(ctx_.operatorCode));
     if (rs.recordCount() == 0)
         return BillOutcome::told(kDeliveryNoOrder).atField(DlvOrder);
     rs.moveFirst();

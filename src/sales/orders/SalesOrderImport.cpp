@@ -1,6 +1,7 @@
 #include "sales/orders/SalesOrderImport.h"
 
 #include "core/OperatorRange.h"
+#include "core/OperatorReads.h"
 
 #include "db/Connection.h"
 #include "sales/SalesDocumentRead.h"
@@ -51,13 +52,20 @@ SalesOrderImport::SalesOrderImport(Connection &conn, std::optional<QString> rang
 {
 }
 
+ReadRange SalesOrderImport::sourceRange() const
+{
+    ReadRange r;
+    r.customersOf = rangeOf_;
+    return r;
+}
+
 BillOutcome SalesOrderImport::importQuotation(const QString &quotationCode, SalesOrderDraft &draft)
 {
-    const QueryCondition range = operatorCustomerFlag(QStringLiteral("CusCode"), rangeOf_);
-    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Xs_V_Quotation WHERE QuotationCode = ? AND (%1) = 1 "
-                                              "ORDER BY QuotationMainId, QuotationSubId")
-                                   .arg(range.sql),
-                               QVariantList{quotationCode.trimmed()} + range.args);
+    RecordSet rs = readWithinRange(conn_,
+                                   {QStringLiteral("SELECT * FROM Xs_V_Quotation WHERE QuotationCode = ? "
+                                                   "ORDER BY QuotationMainId, QuotationSubId"),
+                                    {quotationCode.trimmed()}},
+                                   sourceRange());
     if (rs.recordCount() == 0)
         return BillOutcome::refused(QStringLiteral("此报价单号不存在!"), IconInformation);
     rs.moveFirst();
@@ -95,11 +103,11 @@ BillOutcome SalesOrderImport::importQuotation(const QString &quotationCode, Sale
 
 BillOutcome SalesOrderImport::importContract(const QString &contractCode, SalesOrderDraft &draft)
 {
-    const QueryCondition range = operatorCustomerFlag(QStringLiteral("CusCode"), rangeOf_);
-    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Xs_V_Contract WHERE ContractCode = ? AND (%1) = 1 "
-                                              "ORDER BY ContractMainId, ContractSubId")
-                                   .arg(range.sql),
-                               QVariantList{contractCode.trimmed()} + range.args);
+    RecordSet rs = readWithinRange(conn_,
+                                   {QStringLiteral("SELECT * FROM Xs_V_Contract WHERE ContractCode = ? "
+                                                   "ORDER BY ContractMainId, ContractSubId"),
+                                    {contractCode.trimmed()}},
+                                   sourceRange());
     if (rs.recordCount() == 0)
         return BillOutcome::refused(QStringLiteral("此合同号不存在!"), IconInformation);
     rs.moveFirst();

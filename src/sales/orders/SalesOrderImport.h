@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ReadRange.h"
 #include "sales/orders/SalesOrder.h"
 
 #include <optional>
@@ -31,6 +32,9 @@ public:
     BillOutcome importContract(const QString &contractCode, SalesOrderDraft &draft);
 
 private:
+    // The sources are read within the customers of `rangeOf`.
+    ReadRange sourceRange() const;
+
     Connection &conn_;
     std::optional<QString> rangeOf_;
 };

@@ -374,15 +374,7 @@ WorkbenchConfig Gy_CusDemand::platformConfig(Gy_CusDemand *self)
     cfg.poll = [self] { self->PollReminders(); };
     cfg.pollFailed = [self] { self->blankReminders(); };
     cfg.pollIntervalMs = 1000;
-    // The reminders and lists keep to his customers, a buyer's to every
-    // one's (answerRangeOfDept, as the lists they open); the stock shown is
-    // every warehouse's, as the sales order's availability reads it.
-    cfg.range = [self] {
-        const PlatformOperator &op = self->platformOperator();
-        ReadRange r;
-        r.customersOf = answerRangeOfDept(op.code, leadingWholeNumber(op.deptCode));
-        return r;
-    };
+    cfg.range = [self] { return SalesPlatformQueries::readRange(self->platformOperator()); };
     return cfg;
 }
 

@@ -3,6 +3,7 @@
 #include "core/AccountOptions.h"
 #include "core/OperatorDept.h"
 #include "core/OperatorRange.h"
+#include "core/OperatorReads.h"
 #include "sales/orders/SalesOrder.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
@@ -161,23 +162,12 @@ RecordSet SalesPlatformQueries::virtualStockOf(Connection &conn, const QString &
                       {model.trimmed()});
 }
 
-namespace {
-
-// The reminders open the quotation and order lists, which keep a salesperson
-// to the documents of his own customers (answerRangeOf): they count and list
-// only those, under the same term, `column` the documents' customer.
-QueryCondition withCustomerRange(QueryCondition c, const PlatformOperator &op, const QString &column)
+ReadRange SalesPlatformQueries::readRange(const PlatformOperator &op)
 {
-    const std::optional<QString> rangeOf = answerRangeOfDept(op.code, leadingWholeNumber(op.deptCode));
-    if (!rangeOf)
-        return c;
-    const QueryCondition range = operatorCustomerCondition(column, *rangeOf);
-    c.sql = QStringLiteral("(%1) AND %2").arg(c.sql, range.sql);
-    c.args += range.args;
-    return c;
+    ReadRange r;
+    r.customersOf = answerRangeOfDept(op.code, leadingWholeNumber(op.deptCode));
+    return r;
 }
-
-} // namespace
 
 QueryCondition SalesPlatformQueries::demandCondition(const PlatformOperator &op, QDate today, const QString &head,
                                                      const QString &line)
@@ -186,54 +176,53 @@ QueryCondition SalesPlatformQueries::demandCondition(const PlatformOperator &op,
     const QString l = line + u'.';
     // A bound range on the header's date, which its index answers.
     const QString dates = QStringLiteral(" AND %1QuotationDate >= ? AND %1QuotationDate <= ?").arg(h);
-    const QString customer = h + QStringLiteral("CusCode");
     if (op.mode() == PlatformMode::Sales)
-        return withCustomerRange(
-            {QStringLiteral("%1PersonCode = ? AND %2youbaojia = 1 AND (%2xs_ck = 0 OR %2xs_ck IS NULL)").arg(h, l) +
-                 dates,
-             {op.code, today.addDays(-7), today}},
-            op, customer);
-    return withCustomerRange(
-        {QStringLiteral("%1caigou = ? AND %1youbaojia = 0 AND (%1cg_ck = 0 OR %1cg_ck IS NULL)").arg(l) + dates,
-         {op.name.trimmed(), today.addDays(-7), today}},
-        op, customer);
+        return {QStringLiteral("%1PersonCode = ? AND %2youbaojia = 1 AND (%2xs_ck = 0 OR %2xs_ck IS NULL)").arg(h, l) +
+                    dates,
+                {op.code, today.addDays(-7), today}};
+    return {QStringLiteral("%1caigou = ? AND %1youbaojia = 0 AND (%1cg_ck = 0 OR %1cg_ck IS NULL)").arg(l) + dates,
+            {op.name.trimmed(), today.addDays(-7), today}};
 }
 
 QueryCondition SalesPlatformQueries::orderCondition(const PlatformOperator &op)
 {
-    const QString customer = QStringLiteral("a.CusCode");
     if (op.mode() == PlatformMode::Sales)
-        return withCustomerRange({QStringLiteral("a.PersonCode = ? AND a.Xs_ck = 0"), {op.code}}, op, customer);
-    return withCustomerRange({QStringLiteral("a.caigou = ? AND (a.Cg_ck = 0 OR a.Cg_ck IS NULL)"), {op.name.trimmed()}},
-                             op, customer);
+        return {QStringLiteral("a.PersonCode = ? AND a.Xs_ck = 0"), {op.code}};
+    return {QStringLiteral("a.caigou = ? AND (a.Cg_ck = 0 OR a.Cg_ck IS NULL)"), {op.name.trimmed()}};
 }
 
-QueryCondition SalesPlatformQueries::auditCondition(const PlatformOperator &op)
+QueryCondition SalesPlatformQueries::auditCondition(const PlatformOperator &)
 {
-    return withCustomerRange({QStringLiteral("a.Checker = '' AND a.caigouhuifu = 0"), {}}, op, QStringLiteral("a.CusCode"));
+    return {QStringLiteral("a.Checker = '' AND a.caigouhuifu = 0"), {}};
 }
 
 long long SalesPlatformQueries::countDemand(Connection &conn, const PlatformOperator &op, QDate today)
 {
+    // Read from the header, which names the customer the range keeps to.
     const QueryCondition c = demandCondition(op, today, QStringLiteral("m"), QStringLiteral("s"));
-    return conn
-        .scalar(QStringLiteral("SELECT COUNT(*) FROM XS_QuotationSub s JOIN XS_QuotationMain m "
-                               "ON m.QuotationMainId = s.QuotationMainId WHERE ") +
-                    c.sql,
-                c.args)
+    return scalarWithinRange(conn,
+                             {QStringLiteral("SELECT COUNT(*) FROM XS_QuotationMain m JOIN XS_QuotationSub s "
+                                             "ON s.QuotationMainId = m.QuotationMainId WHERE ") +
+                                  c.sql,
+                              c.args},
+                             readRange(op))
         .toLongLong();
 }
 
 long long SalesPlatformQueries::countOrders(Connection &conn, const PlatformOperator &op)
 {
     const QueryCondition c = orderCondition(op);
-    return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillMain a WHERE ") + c.sql, c.args).toLongLong();
+    return scalarWithinRange(conn, {QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillMain a WHERE ") + c.sql, c.args},
+                             readRange(op))
+        .toLongLong();
 }
 
 long long SalesPlatformQueries::countAudit(Connection &conn, const PlatformOperator &op)
 {
     const QueryCondition c = auditCondition(op);
-    return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillMain a WHERE ") + c.sql, c.args).toLongLong();
+    return scalarWithinRange(conn, {QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillMain a WHERE ") + c.sql, c.args},
+                             readRange(op))
+        .toLongLong();
 }
 
 ReminderCounts SalesPlatformQueries::poll(Connection &conn, const PlatformOperator &op, QDate today)
@@ -249,9 +238,11 @@ ReminderCounts SalesPlatformQueries::poll(Connection &conn, const PlatformOperat
 RecordSet SalesPlatformQueries::demandLines(Connection &conn, const PlatformOperator &op, QDate today)
 {
     const QueryCondition c = demandCondition(op, today, QStringLiteral("a"), QStringLiteral("a"));
-    return conn.query(QStringLiteral("SELECT a.QuotationMainId, a.QuotationSubId FROM Xs_V_Quotation a WHERE ") + c.sql +
-                          QStringLiteral(" ORDER BY a.QuotationMainId, a.QuotationSubId"),
-                      c.args);
+    return readWithinRange(conn,
+                           {QStringLiteral("SELECT a.QuotationMainId, a.QuotationSubId FROM Xs_V_Quotation a WHERE ") +
+                                c.sql + QStringLiteral(" ORDER BY a.QuotationMainId, a.QuotationSubId"),
+                            c.args},
+                           readRange(op));
 }
 
 } // namespace ly

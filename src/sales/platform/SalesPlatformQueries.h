@@ -4,6 +4,7 @@
 // the detail statements of a chosen row, who sees the suppliers' names, and
 // the reminder counts with the conditions the reminders hand on.
 #include "core/QueryCondition.h"
+#include "core/ReadRange.h"
 #include "db/RecordSet.h"
 
 #include <QDate>
@@ -80,11 +81,17 @@ public:
     static QueryCondition demandCondition(const PlatformOperator &op, QDate today, const QString &head,
                                           const QString &line);
     // Orders (alias a on XS_OrderBillMain and on Xs_V_OrderBill alike).
-    // Each keeps a salesperson to his own customers' documents, as the
-    // lists they open do (answerRangeOf; `head` names the customer column).
+    // None carries the operator's range: the counts read within readRange,
+    // and the lists they open keep to the same range of their own.
     static QueryCondition orderCondition(const PlatformOperator &op);
     static QueryCondition auditCondition(const PlatformOperator &op);
     static bool seesAudit(const PlatformOperator &op) { return op.code == u"000"; }
+
+    // Whose range the platform's reminders and lists keep to: a
+    // salesperson's own customers, a buyer's every one (answerRangeOfDept,
+    // as the quotation and order lists they open); the stock shown is every
+    // warehouse's, as the sales order's availability reads it.
+    static ReadRange readRange(const PlatformOperator &op);
 
     static long long countDemand(Connection &conn, const PlatformOperator &op, QDate today);
     static long long countOrders(Connection &conn, const PlatformOperator &op);

@@ -1,6 +1,6 @@
 #include "sales/returns/ReturnSourceReader.h"
 
-#include "core/OperatorRange.h"
+#include "core/OperatorReads.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
 #include "sales/returns/ReturnLinePrices.h"
@@ -54,15 +54,23 @@ ReturnLine lineOf(const RecordSet &rs, const ReturnContext &ctx)
 
 ReturnSourceReader::ReturnSourceReader(Connection &conn, const ReturnContext &ctx) : conn_(conn), ctx_(ctx) {}
 
+ReadRange ReturnSourceReader::sourceRange() const
+{
+    // A delivery on file is his to see whether or not its customer has been
+    // stopped since: a return takes back what went out.
+    return ReadRange::of(ctx_.operatorCode);
+}
+
 ReturnFill ReturnSourceReader::read(const QString &deliveryCode, long long returnId)
 {
     ReturnFill f;
     // A delivery of a customer outside the operator's range is one he cannot
     // pick: told as no such delivery.
-    const QueryCondition sourceRange = operatorCustomerCondition(QStringLiteral("v.cusCode"), ctx_.operatorCode);
-    RecordSet rs = conn_.query(sourceLines(conn_.dialect()) +
-                                   QStringLiteral("AND %1 ORDER BY v.ConsignBillMainID, v.ConsignBillSubID").arg(sourceRange.sql),
-                               QVariantList{returnId, deliveryCode.trimmed()} + sourceRange.args);
+    RecordSet rs = readWithinRange(conn_,
+                                   {sourceLines(conn_.dialect()) +
+                                        QStringLiteral("ORDER BY v.ConsignBillMainID, v.ConsignBillSubID"),
+                                    {returnId, deliveryCode.trimmed()}},
+                                   sourceRange());
     if (rs.recordCount() == 0) {
         f.outcome = BillOutcome::told(kReturnNoDelivery).atField(RetSource);
         return f;
@@ -101,10 +109,13 @@ ReturnFill ReturnSourceReader::read(const QString &deliveryCode, long long retur
 std::optional<ReturnFillLine> ReturnSourceReader::findLine(const QString &deliveryCode, const QString &text,
                                                            long long returnId)
 {
-    RecordSet rs = conn_.query(sourceLines(conn_.dialect()) + QStringLiteral("AND (v.wareCode = ? OR v.MName = ?) "
-                                                             "ORDER BY CASE WHEN v.wareCode = ? THEN 0 ELSE 1 END, "
-                                                             "v.ConsignBillMainID, v.ConsignBillSubID"),
-                               {returnId, deliveryCode.trimmed(), text.trimmed(), text.trimmed(), text.trimmed()});
+    RecordSet rs = readWithinRange(conn_,
+                                   {sourceLines(conn_.dialect()) +
+                                        QStringLiteral("AND (v.wareCode = ? OR v.MName = ?) "
+                                                       "ORDER BY CASE WHEN v.wareCode = ? THEN 0 ELSE 1 END, "
+                                                       "v.ConsignBillMainID, v.ConsignBillSubID"),
+                                    {returnId, deliveryCode.trimmed(), text.trimmed(), text.trimmed(), text.trimmed()}},
+                                   sourceRange());
     if (rs.recordCount() == 0)
         return std::nullopt;
     rs.moveFirst();

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ReadRange.h"
 #include "db/StoredQuery.h"
 #include "sales/returns/SalesReturn.h"
 
@@ -41,6 +42,9 @@ public:
     std::optional<ReturnFillLine> findLine(const QString &deliveryCode, const QString &text, long long returnId = 0);
 
 private:
+    // Whose deliveries the return reads: the operator's customers'.
+    ReadRange sourceRange() const;
+
     Connection &conn_;
     ReturnContext ctx_;
 };

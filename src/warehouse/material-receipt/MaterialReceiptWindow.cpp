@@ -137,11 +137,10 @@ QVector<qint64> KF_FrmMateIn::navigationIds(OpenMode mode)
 {
     if (mode != OpenMode::New)
         return DocumentWindow::navigationIds(mode);
-    return operatorNavigationIds(conn(),
-                                 QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillDate = ? AND BillCode = ? "
-                                                "AND %1 ORDER BY InOutMainID"),
-                                 {Session::current().ctx.Dat_BusinessDate, kMaterialReceiptBillCode},
-                                 {QStringLiteral("WhCode")});
+    return navigationIdsOf(conn(),
+                           QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillDate = ? AND BillCode = ? "
+                                          "ORDER BY InOutMainID"),
+                           {Session::current().ctx.Dat_BusinessDate, kMaterialReceiptBillCode});
 }
 
 // --------------------------------------------------------------- header fields

@@ -198,8 +198,7 @@ QVector<qint64> KF_StartInput::navigationIds(OpenMode mode)
         return DocumentWindow::navigationIds(mode);
     // Opening bills carry no business date: new entry goes through all of
     // the operator's.
-    return operatorNavigationIds(conn(), QStringLiteral("SELECT StartMainId FROM Kf_StartMain WHERE %1 ORDER BY StartMainId"),
-                                 {}, {QStringLiteral("WhCode")});
+    return navigationIdsOf(conn(), QStringLiteral("SELECT StartMainId FROM Kf_StartMain ORDER BY StartMainId"));
 }
 
 // --------------------------------------------------------------- states

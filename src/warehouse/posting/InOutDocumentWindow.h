@@ -294,11 +294,10 @@ protected:
     {
         if (mode != OpenMode::New)
             return DocumentWindow::navigationIds(mode);
-        return operatorNavigationIds(connection(),
-                                     QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillCode = ? "
-                                                    "AND BillDate = ? AND %1 ORDER BY InOutMainID"),
-                                     {description().billCode, Session::current().ctx.Dat_BusinessDate},
-                                     {QStringLiteral("WhCode")});
+        return navigationIdsOf(connection(),
+                               QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillCode = ? "
+                                              "AND BillDate = ? ORDER BY InOutMainID"),
+                               {description().billCode, Session::current().ctx.Dat_BusinessDate});
     }
 
     void applyOperatorRules() override

@@ -62,7 +62,9 @@ QVector<StockLine> shownLinesOfMaterial(const EntryGrid &entry, int row, const Q
 }
 
 // The ids a new document's navigation runs through: the first column of
-// `statement` (the window's own fixed query, in id order).
+// `statement` (the window's own fixed query, in id order), read within the
+// operator's range as every navigation is (DocumentWindow::pagedIds): a
+// transfer's within it on both sides.
 inline QVector<qint64> navigationIdsOf(Connection &conn, const QString &statement, const QVariantList &args = {})
 {
     const RecordSet rs = conn.query(statement, args);
@@ -70,22 +72,6 @@ inline QVector<qint64> navigationIdsOf(Connection &conn, const QString &statemen
     for (int r = 0; r < rs.recordCount(); ++r)
         ids.append(rs.toInt64(r, 0));
     return ids;
-}
-
-// The same among the documents of the operator's warehouses only, as his
-// lists show them: `select` ends in a WHERE clause of its own, `%1` standing
-// where the terms of `warehouseColumns` go (each side his, or none), before
-// its ORDER BY; its own values `args` come first.
-inline QVector<qint64> operatorNavigationIds(Connection &conn, const QString &select, QVariantList args,
-                                             const QStringList &warehouseColumns)
-{
-    QStringList terms;
-    for (const QString &column : warehouseColumns) {
-        const QueryCondition c = operatorWarehouseCondition(column, Session::current().ctx.Str_OperatorCode, true);
-        terms << c.sql;
-        args += c.args;
-    }
-    return navigationIdsOf(conn, select.arg(terms.join(QStringLiteral(" AND "))), args);
 }
 
 } // namespace ly

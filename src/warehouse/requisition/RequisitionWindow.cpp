@@ -73,10 +73,9 @@ QVector<qint64> KF_FrmIssueApply::navigationIds(OpenMode mode)
 {
     if (mode != OpenMode::New)
         return DocumentWindow::navigationIds(mode);
-    return operatorNavigationIds(conn(),
-                                 QStringLiteral("SELECT IssueMainId FROM Kf_IssueMain WHERE BillDate = ? AND %1 "
-                                                "ORDER BY IssueMainId"),
-                                 {Session::current().ctx.Dat_BusinessDate}, {QStringLiteral("Whcode")});
+    return navigationIdsOf(conn(),
+                           QStringLiteral("SELECT IssueMainId FROM Kf_IssueMain WHERE BillDate = ? ORDER BY IssueMainId"),
+                           {Session::current().ctx.Dat_BusinessDate});
 }
 
 StoredQuery KF_FrmIssueApply::headerLookupQuery(int index)

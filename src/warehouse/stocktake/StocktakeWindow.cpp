@@ -241,10 +241,10 @@ QVector<qint64> KF_FrmPDD::navigationIds(OpenMode mode)
 {
     if (mode != OpenMode::New)
         return DocumentWindow::navigationIds(mode);
-    return operatorNavigationIds(
+    return navigationIdsOf(
         Session::current().DataConnect(),
-        QStringLiteral("SELECT InventoryMainId FROM Kf_InventoryMain WHERE BillDate = ? AND %1 ORDER BY InventoryMainId"),
-        {Session::current().ctx.Dat_BusinessDate}, {QStringLiteral("WhCode")});
+        QStringLiteral("SELECT InventoryMainId FROM Kf_InventoryMain WHERE BillDate = ? ORDER BY InventoryMainId"),
+        {Session::current().ctx.Dat_BusinessDate});
 }
 
 // --------------------------------------------------------------- saving, deleting, states

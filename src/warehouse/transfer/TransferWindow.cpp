@@ -182,11 +182,9 @@ QVector<qint64> KF_FrmDBD::navigationIds(OpenMode mode)
 {
     if (mode != OpenMode::New)
         return DocumentWindow::navigationIds(mode);
-    return operatorNavigationIds(connection(),
-                                 QStringLiteral("SELECT MoveMainID FROM KF_MoveMain WHERE BillDate = ? AND %1 "
-                                                "ORDER BY MoveMainID"),
-                                 {Session::current().ctx.Dat_BusinessDate},
-                                 {QStringLiteral("WhCode1"), QStringLiteral("WhCode2")});
+    return navigationIdsOf(connection(),
+                           QStringLiteral("SELECT MoveMainID FROM KF_MoveMain WHERE BillDate = ? ORDER BY MoveMainID"),
+                           {Session::current().ctx.Dat_BusinessDate});
 }
 
 void KF_FrmDBD::newDocumentDefaults()

@@ -90,6 +90,22 @@ protected:
     QPointer<Cg_GoodsInputList> list_;
 };
 
+// A new entry's navigation runs through the day's notices of his
+// warehouses only, as his list shows them.
+TEST_F(DbReceiptNoticeWindow, ANewEntrysNavigationKeepsToHisWarehouses)
+{
+    savedFromOrder();
+    window_.reset();
+    const long long id = value(QStringLiteral("SELECT MAX(PurReciptMainID) FROM Cg_PurReciptMain")).toLongLong();
+    EXPECT_EQ(open().navigationSet(), QVector<qint64>{id});
+    window_.reset();
+    conn().insertRow(QStringLiteral("gy_warehouse"),
+                     {{QStringLiteral("WhCode"), QStringLiteral("W9")}, {QStringLiteral("WhName"), QStringLiteral("仓库W9")}});
+    conn().execute(QStringLiteral("UPDATE Cg_PurReciptMain SET WhCode = ? WHERE PurReciptMainID = ?"),
+                   {QStringLiteral("W9"), id});
+    EXPECT_EQ(open().navigationSet(), QVector<qint64>{});
+}
+
 TEST_F(DbReceiptNoticeWindow, ABuyerFillsANoticeFromAnOrderSavesAuditsAndUnauditsIt)
 {
     Cg_GoodsInput &w = open();

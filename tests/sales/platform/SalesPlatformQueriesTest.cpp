@@ -1,8 +1,10 @@
 #include "sales/orders/SalesOrderFixture.h"
 
+#include "core/OperatorReads.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "sales/orders/OrderList.h"
+#include "sales/orders/SalesOrder.h"
 #include "sales/quotations/QuotationList.h"
 #include "sales/platform/SalesPlatformQueries.h"
 #include "widgets/Grid.h"
@@ -252,11 +254,18 @@ TEST_F(DbSalesPlatformQueries, RemindersKeepASalespersonToHisOwnCustomersDocumen
     const long long ownOrder = order("C001");
     const long long otherOrder = order("C002");
 
-    // The documents a list of view `view` opened with condition `c` shows.
-    const auto shown = [this](const QString &view, const char *idColumn, const QueryCondition &c) {
+    // The documents a list of view `view` opened by `op` with condition `c`
+    // shows, within the range the list keeps to.
+    const auto shown = [this](const QString &view, const char *idColumn, const PlatformOperator &op,
+                              const QueryCondition &c) {
         std::set<long long> out;
-        const RecordSet rs = conn().query(
-            QStringLiteral("SELECT DISTINCT a.%1 FROM %2 a WHERE ").arg(QString::fromLatin1(idColumn), view) + c.sql, c.args);
+        ReadRange range;
+        range.customersOf = answerRangeOf(conn(), op.code);
+        const RecordSet rs = readWithinRange(
+            conn(),
+            {QStringLiteral("SELECT DISTINCT a.%1 FROM %2 a WHERE ").arg(QString::fromLatin1(idColumn), view) + c.sql,
+             c.args},
+            range);
         for (int r = 0; r < rs.recordCount(); ++r)
             out.insert(rs.toInt64(r, 0));
         return out;
@@ -264,19 +273,19 @@ TEST_F(DbSalesPlatformQueries, RemindersKeepASalespersonToHisOwnCustomersDocumen
     const QString quotations = Xs_Q_QuotationList::quotationListDesign().source;
     const QString orders = Xs_O_OrderList::orderListDesign().source;
     const auto demand = [&](const PlatformOperator &op) {
-        return shown(quotations, "QuotationMainId",
+        return shown(quotations, "QuotationMainId", op,
                      SalesPlatformQueries::demandCondition(op, today, QStringLiteral("a"), QStringLiteral("a")));
     };
     EXPECT_EQ(demand(sales), std::set<long long>{ownQuote});
     EXPECT_EQ(SalesPlatformQueries::countDemand(conn(), sales, today), 1);
     EXPECT_EQ(demand(buyer), std::set<long long>{answered});
     EXPECT_EQ(SalesPlatformQueries::countDemand(conn(), buyer, today), 1);
-    EXPECT_EQ(shown(orders, "OrderBillMainId", SalesPlatformQueries::orderCondition(sales)), std::set<long long>{ownOrder});
+    EXPECT_EQ(shown(orders, "OrderBillMainId", sales, SalesPlatformQueries::orderCondition(sales)), std::set<long long>{ownOrder});
     EXPECT_EQ(SalesPlatformQueries::countOrders(conn(), sales), 1);
-    EXPECT_EQ(shown(orders, "OrderBillMainId", SalesPlatformQueries::orderCondition(buyer)),
+    EXPECT_EQ(shown(orders, "OrderBillMainId", buyer, SalesPlatformQueries::orderCondition(buyer)),
               (std::set<long long>{ownOrder, otherOrder}));
     EXPECT_EQ(SalesPlatformQueries::countOrders(conn(), buyer), 2);
-    EXPECT_EQ(shown(orders, "OrderBillMainId", SalesPlatformQueries::auditCondition(boss)),
+    EXPECT_EQ(shown(orders, "OrderBillMainId", boss, SalesPlatformQueries::auditCondition(boss)),
               (std::set<long long>{ownOrder, otherOrder}));
     EXPECT_EQ(SalesPlatformQueries::poll(conn(), boss, today).audit, 2);
 }
