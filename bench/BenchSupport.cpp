@@ -410,6 +410,18 @@ void grantOperatorRange(Connection &c, const QString &operatorCode)
         throw std::runtime_error("the fixture's operator has no row");
 }
 
+void readAsOperatorOfEveryWarehouse(Session &s, const QString &operatorCode)
+{
+    if (s.ctx.Str_OperatorCode.trimmed().isEmpty())
+        s.ctx.Str_OperatorCode = operatorCode;
+    Connection &c = s.DataConnect();
+    const QString code = s.ctx.Str_OperatorCode;
+    if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_Czygl WHERE czybm = ?"), {code}).toInt() == 0)
+        c.execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
+                  {code, QStringLiteral("基准操作员"), QString(2000, u'1')});
+    grantOperatorRange(c, code);
+}
+
 void BenchAccountSets::close()
 {
     for (auto &[key, t] : targets_) {

@@ -99,6 +99,11 @@ private:
 // (Gy_Czygl.Explain "管理层"), which takes every customer. A fixture calls it
 // once its warehouses are made.
 void grantOperatorRange(Connection &c, const QString &operatorCode = QStringLiteral("001"));
+// The same for a fixture whose reads go through windows and reports, as a
+// login's do: the session reads as operator `operatorCode` (its own if it
+// names one), made with every function right when the set has no row of
+// his, so that every read keeps to a range that holds every warehouse.
+void readAsOperatorOfEveryWarehouse(Session &s, const QString &operatorCode = QStringLiteral("001"));
 
 // Whether the engine's database is there; when not, the benchmark is skipped
 // as "engine not available" (a fixture that failed is kept as a failure

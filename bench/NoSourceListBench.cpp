@@ -116,6 +116,7 @@ bench::BenchAccountSets &listSets()
         s.ctx.Str_OperatorName = QStringLiteral("张仓管");
         s.ctx.Dat_BusinessDate = QDate(2024, 12, 31);
         fill(s.DataConnect());
+        bench::readAsOperatorOfEveryWarehouse(s);
     });
     return sets;
 }

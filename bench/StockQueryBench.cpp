@@ -67,6 +67,7 @@ void fill(ly::Session &s)
         }
     }
     db.commit();
+    bench::readAsOperatorOfEveryWarehouse(s);
 }
 
 bench::BenchAccountSets &querySets()

@@ -120,6 +120,7 @@ void fill(ly::Session &s)
         }
     }
     db.commit();
+    bench::readAsOperatorOfEveryWarehouse(s);
 }
 
 bench::BenchAccountSets &batchSets()

@@ -100,6 +100,7 @@ void fill(ly::Session &s)
                         {"InOutMainID", "InOutSubID", "MNumber", "BatchNum", "FactReceiptQuan", "FactIssueQuan"}, lines,
                         rowNo);
     t.commit();
+    bench::readAsOperatorOfEveryWarehouse(s);
 }
 
 bench::BenchAccountSets &summarySets()
