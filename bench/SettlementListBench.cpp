@@ -1,16 +1,17 @@
 // The settlement bill list in restriction mode (costed receipts made): 5,000
 // bills whose costed receipts lie in 20 warehouses, listed for an operator of
-// 3 of them through the list's query (the view, the list's warehouse
-// restriction, its order) against one hand-written semi-join on the costed
-// receipts of those warehouses, which gives the same rows here (each invoice
-// belongs to one bill), prepared once; the two taken in pairs.
+// 3 of them through the list's query (the view read within his range, which
+// follows the option as it stands, and its order) against one hand-written
+// semi-join on the costed receipts of those warehouses, which gives the same
+// rows here (each invoice belongs to one bill), prepared once; the two taken
+// in pairs.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
 #include "BenchSupport.h"
 #include "app/AdminSteps.h"
 #include "db/Connection.h"
-#include "settlement/SettlementBillList.h"
+#include "core/OperatorReads.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -42,6 +43,7 @@ void fill(ly::Connection &c)
 {
     ly::ensureAccountingCalendar(c, kDate.year());
     ly::Transaction t(c);
+    c.execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '1' WHERE ItemCode = 'Chhs_ClrkdKfsc'"));
     c.insertRow(QStringLiteral("Gy_Supplier"), {{QStringLiteral("SupplierCode"), QStringLiteral("S001")},
                                                 {QStringLiteral("SupplierName"), QStringLiteral("供应商")}});
     c.insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), QStringLiteral("SL0001")},
@@ -108,12 +110,14 @@ void BM_SlList(benchmark::State &state, ly::Engine e, std::string engine)
             state.SkipWithError("the semi-join did not find every bill");
         return took;
     };
-    const ly::QueryCondition r = ly::Balance_KF_BillList::warehouseRestriction(kOperator, true);
-    const QString sql = QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM KF_V_Banlance a WHERE 1=1 AND ") +
-                        r.sql + QStringLiteral(" ORDER BY a.BillDate, a.BillNum, a.BalanceSubId");
+    const ly::QueryCondition r = ly::withinRange(
+        ly::QueryCondition{QStringLiteral("SELECT ") + kColumns +
+                               QStringLiteral(" FROM KF_V_Banlance a WHERE 1=1 ORDER BY a.BillDate, a.BillNum, a.BalanceSubId"),
+                           {}},
+        ly::ReadRange::of(kOperator));
     const auto list = [&] {
         ly::RecordSet rs;
-        const double took = bench::timed([&] { rs = c->query(sql, r.args); });
+        const double took = bench::timed([&] { rs = c->query(r.sql, r.args); });
         if (rs.recordCount() != kExpected)
             state.SkipWithError("the list did not find every bill");
         return took;

@@ -1,4 +1,5 @@
 #include "core/AccountOptions.h"
+#include "core/OptionTests.h"
 
 #include "core/DocumentFailure.h"
 #include "core/FailureLog.h"
@@ -21,7 +22,6 @@ const QString kKF = QStringLiteral("KF");
 const QString kXs = QStringLiteral("Xs");
 const QString kCg = QStringLiteral("Cg");
 const QString kStartAccount = QStringLiteral("Cg_StartAccount");
-const QString kClrkdKfsc = QStringLiteral("Chhs_ClrkdKfsc");
 
 RecordSet optionRows(Connection &conn, const QString &systemCode)
 {
@@ -352,11 +352,8 @@ bool ClrkdKfscOption(Connection &conn)
 
 bool ClrkdKfscOptionAny(Connection &conn)
 {
-    RecordSet rs = conn.query(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation WHERE ItemCode = ? "
-                                             "ORDER BY SystemCode") +
-                                  Dialect::limit(1),
-                              {kClrkdKfsc});
-    return !rs.eof() && rs.trimmed(u"ItemValue") == u"1";
+    const QueryCondition on = clrkdKfscOptionAnyTest();
+    return conn.scalar(QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END").arg(on.sql), on.args).toInt() == 1;
 }
 
 } // namespace ly

@@ -1,5 +1,6 @@
 #include "core/OperatorReads.h"
 
+#include "core/OptionTests.h"
 #include "core/RangeTerms.h"
 #include "db/Connection.h"
 
@@ -27,6 +28,54 @@ RangedRelation warehouse(const char *name, const char *column = "WhCode", bool m
     return warehouse(name, QStringList{QString::fromLatin1(column)}, master);
 }
 
+// A list of warehouse documents naming their customer in `customerColumn`.
+RangedRelation warehouseList(const char *name, const char *customerColumn)
+{
+    RangedRelation r = warehouse(name);
+    r.customerColumns = QStringList{QString::fromLatin1(customerColumn)};
+    return r;
+}
+
+// A settlement bill is the operator's through the receipts it settled: with
+// costed material receipts made by the warehouse, the bills sharing an
+// invoice with a bill whose costed receipt lies in one of his warehouses;
+// without, those sharing an invoice with a bill that settled a receipt of
+// one of his warehouses (a line of it costed), and every bill that settled
+// no receipt. The option is read within the statement, as it stands.
+QueryCondition settlementBillTerm(const QString &qualifier, const QString &operatorCode)
+{
+    const QueryCondition his = operatorWarehouseCondition(QStringLiteral("ly_m.WhCode"), operatorCode);
+    const QueryCondition costed = clrkdKfscOptionAnyTest();
+    const QString id = qualifier + QStringLiteral(".BalanceMainId");
+    const QString sql =
+        QStringLiteral(
+            "((%1 AND %2 IN (SELECT ly_r.BalanceMainId FROM Kf_BalanceRelation ly_r WHERE ly_r.InvoiceMainID <> 0 "
+            "AND ly_r.InvoiceMainID IN (SELECT ly_r2.InvoiceMainID FROM Kf_BalanceRelation ly_r2 "
+            "JOIN Gy_InOutMain ly_m ON ly_m.BanlanceId = ly_r2.BalanceMainId WHERE ly_r2.InvoiceMainID <> 0 "
+            "AND ly_m.BillCode = '1212' AND %3))) "
+            "OR (NOT %1 AND %2 IN (SELECT ly_r.BalanceMainId FROM Kf_BalanceRelation ly_r "
+            "WHERE NOT EXISTS (SELECT 1 FROM Kf_BalanceRelation ly_x WHERE ly_x.BalanceMainId = ly_r.BalanceMainId "
+            "AND ly_x.InOutMainId <> 0) OR (ly_r.InvoiceMainID <> 0 AND ly_r.InvoiceMainID IN "
+            "(SELECT ly_r2.InvoiceMainID FROM Kf_BalanceRelation ly_r2 WHERE ly_r2.InvoiceMainID <> 0 "
+            "AND ly_r2.BalanceMainId IN (SELECT ly_r3.BalanceMainId FROM Kf_BalanceRelation ly_r3 "
+            "JOIN Gy_InOutMain ly_m ON ly_m.InOutMainID = ly_r3.InOutMainId WHERE ly_m.BillCode IN ('1201', '1211') "
+            "AND %3 AND EXISTS (SELECT 1 FROM Gy_InoutSub ly_s WHERE ly_s.InOutMainID = ly_m.InOutMainID "
+            "AND ly_s.BalanceDate IS NOT NULL)))))))")
+            .arg(costed.sql, id, his.sql);
+    QVariantList args = costed.args;
+    args += his.args;
+    args += costed.args;
+    args += his.args;
+    return {sql, args};
+}
+
+RangedRelation settlementBills(const char *name)
+{
+    RangedRelation r = warehouse(name, "BalanceMainId");
+    r.through = &settlementBillTerm;
+    return r;
+}
+
 } // namespace
 
 const QVector<RangedRelation> &rangedRelations()
@@ -34,11 +83,16 @@ const QVector<RangedRelation> &rangedRelations()
     // A customer's contacts are read for a customer a field has taken
     // already, in his range or by the platform's own rule: they are not
     // kept again. The sales side's documents and their views keep to
-    // customers (their
-    // warehouse is where the goods go out from, the warehouse's own issue
-    // judges it); the warehouse side's documents, the notices of goods to
-    // come in and the stock with its ledgers keep to warehouses (a sales
-    // issue's customer is its delivery's, whoever the warehouse keeper is).
+    // customers (their warehouse is where the goods go out from, the
+    // warehouse's own issue judges it); the warehouse side's documents, the
+    // notices of goods to come in and the stock with its ledgers keep to
+    // warehouses (a sales issue's customer is its delivery's, whoever the
+    // warehouse keeper is). The lists of warehouse documents that show their
+    // customer (the sales issues, the journal, the issue summaries) keep a
+    // salesperson to his customers too; the stock's movements
+    // (kf_v_inout, Gy_InOutMain), which the summaries and ledgers add up,
+    // stay whole over customers, so that a balance is the warehouse's. The
+    // settlement bills are his through the receipts they settled.
     static const QVector<RangedRelation> relations{
         customer("Gy_Customer", "CusCode", true),
         customer("Gy_V_Customer", "CusCode", true),
@@ -80,10 +134,11 @@ const QVector<RangedRelation> &rangedRelations()
         warehouse("Gy_InOutMain"),
         warehouse("kf_v_inout"),
         warehouse("kf_v_mateinout"),
-        warehouse("KF_V_InOutList"),
+        warehouseList("KF_V_InOutList", "CusCode"),
+        warehouseList("KF_V_InOutJournal", "CusCode"),
         warehouse("KF_V_InOutLine"),
         warehouse("KF_V_InOutClass"),
-        warehouse("Kf_V_SellOut"),
+        warehouseList("Kf_V_SellOut", "CusCode"),
         warehouse("KF_V_StockIn"),
         warehouse("KF_V_MateIn"),
         warehouse("KF_V_MateOut"),
@@ -120,6 +175,8 @@ const QVector<RangedRelation> &rangedRelations()
         warehouse("kf_v_alerttime_inout"),
         warehouse("kf_V_Alerttime_start"),
         warehouse("KF_V_AlertWareAge"),
+        settlementBills("Kf_BalanceMain"),
+        settlementBills("KF_V_Banlance"),
     };
     return relations;
 }
@@ -142,6 +199,22 @@ const QVector<WholeRelation> &wholeRelations()
     return relations;
 }
 
+const QVector<WholeRelation> &wholeOverCustomers()
+{
+    static const QVector<WholeRelation> relations{
+        {QStringLiteral("Gy_InOutMain"),
+         QStringLiteral("the stock's documents: the summaries add them up, every action judges them by warehouse")},
+        {QStringLiteral("kf_v_inout"),
+         QStringLiteral("the stock's movements, which the summaries and ledgers add up into the warehouse's balance")},
+        {QStringLiteral("kf_v_mateinout"),
+         QStringLiteral("the material side's movements, which its ledger adds up into the warehouse's balance")},
+        {QStringLiteral("Kf_V_ConsignBill"),
+         QStringLiteral("the deliveries a sales issue is filled from: the issue is the warehouse's, its store judges "
+                        "it by warehouse")},
+    };
+    return relations;
+}
+
 const RangedRelation *rangedRelation(const QString &name)
 {
     static const QHash<QString, const RangedRelation *> byName = [] {
@@ -156,19 +229,27 @@ const RangedRelation *rangedRelation(const QString &name)
 std::optional<QueryCondition> rangeTerm(const RangedRelation &relation, const QString &qualifier,
                                         const ReadRange &range)
 {
-    const std::optional<QString> &of = relation.kind == RangeKind::Customer ? range.customersOf : range.warehousesOf;
-    if (!of)
-        return std::nullopt;
     QStringList terms;
     QVariantList args;
-    for (const QString &column : relation.columns) {
-        const QString c = qualifier + u'.' + column;
-        const QueryCondition t = relation.kind == RangeKind::Customer
-                                     ? operatorCustomerCondition(c, *of, range.purpose, !relation.master)
-                                     : operatorWarehouseCondition(c, *of, !relation.master);
+    const auto add = [&](const QueryCondition &t) {
         terms << t.sql;
         args += t.args;
+    };
+    const std::optional<QString> &of = relation.kind == RangeKind::Customer ? range.customersOf : range.warehousesOf;
+    if (of && relation.through) {
+        add(relation.through(qualifier, *of));
+    } else if (of) {
+        for (const QString &column : relation.columns) {
+            const QString c = qualifier + u'.' + column;
+            add(relation.kind == RangeKind::Customer ? operatorCustomerCondition(c, *of, range.purpose, !relation.master)
+                                                     : operatorWarehouseCondition(c, *of, !relation.master));
+        }
     }
+    if (range.customersOf)
+        for (const QString &column : relation.customerColumns)
+            add(salespersonCustomerCondition(qualifier + u'.' + column, *range.customersOf));
+    if (terms.isEmpty())
+        return std::nullopt;
     return QueryCondition{terms.join(QStringLiteral(" AND ")), args};
 }
 

@@ -40,6 +40,16 @@ struct RangedRelation {
     RangeKind kind = RangeKind::Customer;
     QStringList columns;
     bool master = false;
+    // A list of warehouse documents that also names their customer: a
+    // salesperson is kept to his customers' rows there as well
+    // (salespersonCustomerCondition), where the stock's own arithmetic
+    // reads every customer's issues.
+    QStringList customerColumns{};
+    // A relation that names no warehouse of its own and is ranged through
+    // the documents it stands on: the term for its row under `qualifier`,
+    // for the operator of that code. `columns` then names the key the term
+    // judges.
+    QueryCondition (*through)(const QString &qualifier, const QString &operatorCode) = nullptr;
 };
 
 // The ranged relations, one row each. A relation not listed is read whole:
@@ -57,6 +67,10 @@ struct WholeRelation {
     QString why;
 };
 const QVector<WholeRelation> &wholeRelations();
+// The relations kept to warehouses that name a customer as well and are
+// read whole over customers on purpose, each with why: every other one
+// keeps a salesperson to his customers too (customerColumns).
+const QVector<WholeRelation> &wholeOverCustomers();
 
 // The term that keeps a row of `relation`, qualified by `qualifier` (its
 // alias, or its name), to the range; nothing when the range does not hold

@@ -62,4 +62,13 @@ QueryCondition operatorCustomerCondition(const QString &column, const QString &o
             args};
 }
 
+QueryCondition salespersonCustomerCondition(const QString &column, const QString &operatorCode)
+{
+    const QueryCondition his = operatorCustomerCondition(column, operatorCode, ReadPurpose::See, true);
+    QVariantList args{operatorCode.trimmed()};
+    args += his.args;
+    return {QStringLiteral("(NOT EXISTS (SELECT 1 FROM Gy_Customer ly_s WHERE ly_s.PersonCode = ?) OR %1)").arg(his.sql),
+            args};
+}
+
 } // namespace ly

@@ -44,4 +44,13 @@ QueryCondition operatorCustomerCondition(const QString &column, const QString &o
 QueryCondition operatorCustomerCondition(const QString &column, const QString &operatorCode, ReadPurpose purpose,
                                          bool alsoNone);
 
+// The customer a warehouse document names, in a list of those documents: a
+// salesperson (an operator outside management who is the salesperson of
+// some customer) is kept to the rows that name one of his customers, stopped
+// or not, or none; an operator who is no customer's salesperson (a
+// warehouse keeper, a buyer) is kept to warehouses alone there, as the
+// documents are his by warehouse and his customer range is empty. Judged
+// within the statement, his code bound.
+QueryCondition salespersonCustomerCondition(const QString &column, const QString &operatorCode);
+
 } // namespace ly

@@ -137,42 +137,6 @@ ListWindowDesign Balance_KF_BillList::billListDesign()
 
 Balance_KF_BillList::Balance_KF_BillList(QWidget *parent) : ListWindow(billListDesign(), parent) {}
 
-QueryCondition Balance_KF_BillList::warehouseRestriction(const QString &operatorCode, bool costedReceipts)
-{
-    // The receipts of his warehouses (the one term of the operator's range).
-    const QueryCondition his = operatorWarehouseCondition(QStringLiteral("m.WhCode"), operatorCode);
-    if (costedReceipts)
-        return {QStringLiteral("a.BalanceMainId IN (SELECT r.BalanceMainId FROM Kf_BalanceRelation r "
-                               "WHERE r.InvoiceMainID <> 0 AND r.InvoiceMainID IN (SELECT r2.InvoiceMainID "
-                               "FROM Kf_BalanceRelation r2 JOIN Gy_InOutMain m ON m.BanlanceId = r2.BalanceMainId "
-                               "WHERE r2.InvoiceMainID <> 0 AND m.BillCode = '1212' AND ") +
-                    his.sql + QStringLiteral("))"),
-                his.args};
-    return {QStringLiteral("a.BalanceMainId IN (SELECT r.BalanceMainId FROM Kf_BalanceRelation r "
-                           "WHERE NOT EXISTS (SELECT 1 FROM Kf_BalanceRelation x WHERE x.BalanceMainId = r.BalanceMainId "
-                           "AND x.InOutMainId <> 0) OR (r.InvoiceMainID <> 0 AND r.InvoiceMainID IN "
-                           "(SELECT r2.InvoiceMainID FROM Kf_BalanceRelation r2 WHERE r2.InvoiceMainID <> 0 "
-                           "AND r2.BalanceMainId IN (SELECT r3.BalanceMainId FROM Kf_BalanceRelation r3 "
-                           "JOIN Gy_InOutMain m ON m.InOutMainID = r3.InOutMainId WHERE m.BillCode IN ('1201', '1211') "
-                           "AND ") +
-                his.sql +
-                QStringLiteral(" AND EXISTS (SELECT 1 FROM Gy_InoutSub s WHERE s.InOutMainID = m.InOutMainID "
-                               "AND s.BalanceDate IS NOT NULL)))))"),
-            his.args};
-}
-
-void Balance_KF_BillList::listLoaded(Connection &conn)
-{
-    costedReceipts_ = ClrkdKfscOptionAny(conn);
-}
-
-QueryCondition Balance_KF_BillList::dialogCondition()
-{
-    const QueryCondition base = ListWindow::dialogCondition();
-    const QueryCondition r = warehouseRestriction(Session::current().ctx.Str_OperatorCode, costedReceipts_);
-    return {base.sql + QStringLiteral(" AND ") + r.sql, base.args + r.args};
-}
-
 std::optional<QString> Balance_KF_BillList::deleteRefusal(Connection &conn, qint64 id)
 {
     const BillOutcome o = SettlementBillActions(conn, settlementSessionContext()).checkEditable(id);

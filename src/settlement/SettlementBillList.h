@@ -23,29 +23,18 @@ protected:
 };
 
 // "结算单列表": one row per settlement bill line of KF_V_Banlance that the
-// operator may see through his warehouses; deletes a bill through its
-// actions, which undo the settlement.
+// operator may see through his warehouses (read within his range: a bill is
+// his through the receipts it settled); deletes a bill through its actions,
+// which undo the settlement.
 class Balance_KF_BillList : public ListWindow {
     Q_OBJECT
 public:
     explicit Balance_KF_BillList(QWidget *parent = nullptr);
     static ListWindowDesign billListDesign();
 
-    // The warehouse restriction of an operator: with costed receipts, the
-    // bills sharing an invoice with a bill whose costed receipt lies in one
-    // of his warehouses; without, those sharing an invoice with a bill that
-    // settled a receipt of one of his warehouses, and every bill that settled
-    // no receipt.
-    static QueryCondition warehouseRestriction(const QString &operatorCode, bool costedReceipts);
-
 protected:
-    void listLoaded(Connection &conn) override;
-    QueryCondition dialogCondition() override;
     std::optional<QString> deleteRefusal(Connection &conn, qint64 id) override;
     ListDeleteOutcome deleteRecord(Connection &conn, qint64 id) override;
-
-private:
-    bool costedReceipts_ = false;
 };
 
 // "材料入库单列表查询条件": dates, numbers, warehouse (looked up and typed

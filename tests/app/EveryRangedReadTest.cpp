@@ -66,8 +66,10 @@ Kinds kindsOf(const QStringList &statements)
     Kinds k;
     for (const QString &sql : statements)
         for (const QString &source : rowSources(sql))
-            if (const RangedRelation *r = rangedRelation(source))
+            if (const RangedRelation *r = rangedRelation(source)) {
                 (r->kind == RangeKind::Customer ? k.customers : k.warehouses) = true;
+                k.customers = k.customers || !r->customerColumns.isEmpty();
+            }
     return k;
 }
 
@@ -230,9 +232,11 @@ protected:
             if (!r)
                 continue;
             const bool customers = r->kind == RangeKind::Customer;
-            if (customers ? !range.customersOf : !range.warehousesOf)
-                continue;
-            if (!sql.contains(customers ? QStringLiteral("ly_z.czybm") : QStringLiteral("ly_l.czybm")))
+            const bool holds = customers ? range.customersOf.has_value() : range.warehousesOf.has_value();
+            if (holds && !sql.contains(customers ? QStringLiteral("ly_z.czybm") : QStringLiteral("ly_l.czybm")))
+                return r->name;
+            // A list of warehouse documents keeps a salesperson to his customers too.
+            if (!r->customerColumns.isEmpty() && range.customersOf && !sql.contains(QStringLiteral("ly_s.PersonCode")))
                 return r->name;
         }
         return {};

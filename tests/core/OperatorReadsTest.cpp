@@ -192,6 +192,16 @@ TEST_F(DbOperatorReads, EveryRelationNamingACustomerOrAWarehouseIsRangedOrSaidWh
         });
         if (names && !rangedRelation(name) && !whole)
             unsaid << name;
+        // Kept to warehouses, naming a customer too: a salesperson is kept
+        // to his customers there, or it says why not.
+        bool namesCustomer = false;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            namesCustomer = namesCustomer || rs.fieldName(i).compare(u"cuscode", Qt::CaseInsensitive) == 0;
+        const RangedRelation *r = rangedRelation(name);
+        const bool wholeOver = std::any_of(wholeOverCustomers().cbegin(), wholeOverCustomers().cend(),
+                                           [&](const WholeRelation &w) { return w.name.compare(name, Qt::CaseInsensitive) == 0; });
+        if (namesCustomer && r && r->kind == RangeKind::Warehouse && r->customerColumns.isEmpty() && !wholeOver)
+            unsaid << name + QStringLiteral(" (customers)");
     }
     EXPECT_EQ(unsaid, QStringList());
 }
@@ -261,4 +271,67 @@ TEST_F(DbOperatorReads, AStatementMarkedWholeReadsEveryRow)
     EXPECT_EQ(withinRange(whole, ReadRange::of(QStringLiteral("S02"))).sql, whole.sql);
     ReadsWithinRange scope(conn(), ReadRange::of(QStringLiteral("S02")));
     EXPECT_EQ(conn().scalar(whole.sql, whole.args).toInt(), 4);
+}
+
+// A list of warehouse documents that shows their customer keeps a
+// salesperson to his customers' rows (a stopped one's too) and those naming
+// none, within his warehouses; an operator who is no customer's salesperson
+// (a keeper) and management see every customer's rows of their warehouses;
+// the stock's movements under the same lines stay whole over customers, so
+// that what the summaries add up is the warehouse's.
+TEST_F(DbOperatorReads, AListOfWarehouseDocumentsKeepsASalespersonToHisCustomers)
+{
+    owner().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), u8("K01")},
+                                                   {QStringLiteral("czymc"), u8("K01")},
+                                                   {QStringLiteral("Explain"), u8("仓管员")}});
+    for (const auto &[op, wh] : {std::pair("K01", "01"), std::pair("K01", "02"), std::pair("M01", "01")})
+        conn().insertRow(QStringLiteral("gy_whlimit"), {{QStringLiteral("czybm"), u8(op)}, {QStringLiteral("whcode"), u8(wh)}});
+    conn().insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), QStringLiteral("M1")},
+                                                      {QStringLiteral("MName"), QStringLiteral("M1")}});
+    int id = 0;
+    for (const auto &[wh, cus] : {std::pair("01", "C01"), std::pair("01", "C02"), std::pair("01", "C03"),
+                                  std::pair("01", "C04"), std::pair("01", ""), std::pair("02", "C01")}) {
+        ++id;
+        QVariantMap head{{QStringLiteral("InOutMainID"), id},
+                         {QStringLiteral("BillCode"), QStringLiteral("1205")},
+                         {QStringLiteral("BillNum"), QStringLiteral("X%1").arg(id)},
+                         {QStringLiteral("BillDate"), QDate(2026, 5, id)},
+                         {QStringLiteral("WhCode"), u8(wh)}};
+        if (*cus)
+            head.insert(QStringLiteral("CusCode"), u8(cus));
+        conn().insertRow(QStringLiteral("Gy_InOutMain"), head);
+        conn().insertRow(QStringLiteral("Gy_InoutSub"), {{QStringLiteral("InOutMainID"), id},
+                                                         {QStringLiteral("InOutSubID"), 1},
+                                                         {QStringLiteral("MNumber"), QStringLiteral("M1")}});
+    }
+    // Each line is told by its day (the summaries' view keeps no number).
+    const auto numbers = [&](const char *relation, const ReadRange &range) {
+        const RecordSet rs = readWithinRange(
+            conn(), {QStringLiteral("SELECT BillDate FROM %1 ORDER BY BillDate").arg(QLatin1String(relation)), {}}, range);
+        QStringList out;
+        for (int r = 0; r < rs.recordCount(); ++r)
+            out << QStringLiteral("X%1").arg(rs.date(r, 0).day());
+        return out;
+    };
+    const QStringList ofOne{QStringLiteral("X1"), QStringLiteral("X2"), QStringLiteral("X3"), QStringLiteral("X4"),
+                            QStringLiteral("X5")};
+    ReadRange buyer = ReadRange::of(QStringLiteral("K01"));
+    buyer.customersOf.reset();
+    struct Case {
+        const char *who;
+        ReadRange range;
+        QStringList listed;
+    };
+    const Case cases[] = {
+        {"salesperson", ReadRange::of(QStringLiteral("S01")), {QStringLiteral("X1"), QStringLiteral("X3"), QStringLiteral("X5")}},
+        {"keeper", ReadRange::of(QStringLiteral("K01")), ofOne + QStringList{QStringLiteral("X6")}},
+        {"management", ReadRange::of(QStringLiteral("M01")), ofOne},
+        {"no customer range", buyer, ofOne + QStringList{QStringLiteral("X6")}},
+    };
+    for (const Case &c : cases) {
+        for (const char *list : {"Kf_V_SellOut", "KF_V_InOutJournal", "KF_V_InOutList"})
+            EXPECT_EQ(numbers(list, c.range), c.listed) << c.who << ' ' << list;
+    }
+    // The movements: his warehouses' lines whoever the customer.
+    EXPECT_EQ(numbers("kf_v_inout", ReadRange::of(QStringLiteral("S01"))), ofOne);
 }

@@ -66,15 +66,33 @@ protected:
 TEST_F(DbSettlementBillList, OperatorsSeeTheBillsOfTheirWarehouses)
 {
     ASSERT_EQ(bills.size(), 2);
-    using L = ly::Balance_KF_BillList;
     const QList<long long> both{bills[0], bills[1]};
+    // Read as the list and the bill's paging read, within his range; the
+    // option counts as it stands when the rows are read.
+    const auto his = [&](const char *op) {
+        const ly::RecordSet rs = ly::readWithinRange(
+            conn(), {QStringLiteral("SELECT DISTINCT a.BalanceMainId FROM KF_V_Banlance a ORDER BY a.BalanceMainId"), {}},
+            ly::ReadRange::of(QString::fromLatin1(op)));
+        QList<long long> ids;
+        for (int i = 0; i < rs.recordCount(); ++i)
+            ids << rs.toInt64(i, 0);
+        return ids;
+    };
     // With costed receipts: the goods bill's costed receipt lies in W1, the charge's in W2; both share the invoice.
-    EXPECT_EQ(listed(L::warehouseRestriction(QStringLiteral("001"), true)), both);
-    EXPECT_EQ(listed(L::warehouseRestriction(QStringLiteral("002"), true)), both);
-    EXPECT_EQ(listed(L::warehouseRestriction(QStringLiteral("003"), true)), QList<long long>{});
+    EXPECT_EQ(his("001"), both);
+    EXPECT_EQ(his("002"), both);
+    EXPECT_EQ(his("003"), QList<long long>{});
     // Without: the settled receipt lies in W1; the charge's bill settled no receipt and is seen by all.
-    EXPECT_EQ(listed(L::warehouseRestriction(QStringLiteral("001"), false)), both);
-    EXPECT_EQ(listed(L::warehouseRestriction(QStringLiteral("002"), false)), QList<long long>{bills[1]});
+    setCostedReceipts(false);
+    EXPECT_EQ(his("001"), both);
+    EXPECT_EQ(his("002"), QList<long long>{bills[1]});
+    EXPECT_EQ(his("003"), QList<long long>{bills[1]});
+    // The bill's own table keeps to the same range.
+    const ly::RecordSet own = ly::readWithinRange(
+        conn(), {QStringLiteral("SELECT BalanceMainId FROM Kf_BalanceMain ORDER BY BalanceMainId"), {}},
+        ly::ReadRange::of(QStringLiteral("002")));
+    ASSERT_EQ(own.recordCount(), 1);
+    EXPECT_EQ(own.toInt64(0, 0), bills[1]);
 }
 
 TEST_F(DbSettlementBillList, TheQueryDialogMatchesCodesOrNamesAndTheAuditState)

@@ -112,7 +112,7 @@ StockJournalStatements journalStatements(const Dialect &dialect, const StockJour
             "CASE WHEN %2 THEN a.FactIssueQuan END AS IssueQuan, "
             "CASE WHEN %2 THEN NULLIF(a.Price, 0) END AS IssuePrice, %4 AS IssueMoney, "
             "a.InOutClassName, a.CusName, a.ProjectName, a.CostObjectName, a.SupplierName "
-            "FROM kf_v_inout a")
+            "FROM KF_V_InOutJournal a")
             .arg(kReceipt, kIssue, receiptMoney(), issueMoney()) +
         where.sql + QStringLiteral(" ORDER BY a.InOutMainID, a.InOutSubID");
     s.rows.args = where.args;

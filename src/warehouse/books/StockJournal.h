@@ -50,7 +50,7 @@ struct StockJournalConditions {
     QStringList billCodes = journalBillCodes(); // the ticked types; none selects nothing
 };
 
-// " WHERE ..." on kf_v_inout under the alias a, every value bound. A blank
+// " WHERE ..." on KF_V_InOutJournal under the alias a, every value bound. A blank
 // warehouse means the operator's warehouses and the lines that carry none
 // (a NULL or an empty code alike).
 QueryCondition journalCondition(const Dialect &dialect, const StockJournalConditions &c);

@@ -73,7 +73,7 @@ QueryDialogDesign KF_FrmGliadCxtj::queryDesign()
                            .message = QStringLiteral("查询单据日期应由小到大!")};
     const QueryRange numbers{.from = NumberFrom, .to = NumberTo, .label = QStringLiteral("单据号:"), .toLabel = {},
                              .message = QStringLiteral("查询单据范围应由小到大!")};
-    // The columns of kf_v_inout the fields stand for.
+    // The columns of KF_V_InOutJournal the fields stand for.
     const QueryStockFields stock{.warehouse = Warehouse, .area = Area, .materialClass = MaterialClass,
                                  .material = Material, .warehouseColumn = QStringLiteral("a.WhCode")};
     d.fields = queryFields(withoutTerm(stock.warehouseField()), numbers, dates,
@@ -204,7 +204,7 @@ ReportWindowDesign KF_FrmGliad::design()
     d.list.gridCode = QStringLiteral("Kf_Gliad");
     d.list.reportCode = QStringLiteral("KF_Gliad");
     d.list.queryKind = QStringLiteral("KF_FrmGliadCxtj");
-    d.list.source = QStringLiteral("kf_v_inout");
+    d.list.source = QStringLiteral("KF_V_InOutJournal");
     d.list.idField = QStringLiteral("InOutMainID");
     d.list.mainTable = QStringLiteral("Gy_InOutMain");
     d.list.messages.vanished = QStringLiteral("此单据已被其他用户删除!");

@@ -21,7 +21,7 @@ public:
         const QStringList added{"tables/KF_Ledger.tbl", "tables/KF_MateLedger.tbl", "tables/Chhs_Mate.tbl",
                                 "views/kf_v_inout.sql", "views/KF_V_InOutClass.sql", "views/KF_V_MBatch.sql",
                                 "views/KF_V_InOutList.sql", "views/KF_V_InvSort.sql", "views/KF_V_Ledger.sql",
-                                "views/kf_v_mateinout.sql", "views/kf_v_mledger.sql"};
+                                "views/kf_v_mateinout.sql", "views/kf_v_mledger.sql", "views/KF_V_InOutJournal.sql"};
         const QString root = QStringLiteral(":/schema/account");
         QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
