@@ -277,6 +277,11 @@ QString Dialect::orderFirst(const QString &column) const
     return isPostgres() ? column : QStringLiteral("+") + column;
 }
 
+QString Dialect::comparedNotLookedUp(const QString &column) const
+{
+    return isPostgres() ? column : QStringLiteral("+") + column;
+}
+
 QString Dialect::forShare() const
 {
     return isPostgres() ? QStringLiteral(" FOR SHARE") : QString();

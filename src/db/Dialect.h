@@ -143,6 +143,12 @@ public:
     // the range for the first screen); PostgreSQL the column, whose
     // statistics weigh both.
     QString orderFirst(const QString &column) const;
+    // A column as a condition (an IN list of many values) compared on the
+    // rows an index's earlier columns found, not looked up in that index:
+    // SQLite "+column" (it would look the whole list up once for every value
+    // of the columns before it); PostgreSQL the column, whose planner
+    // weighs both.
+    QString comparedNotLookedUp(const QString &column) const;
     // FOR NO KEY UPDATE suffix on PostgreSQL (of `alias` when given): the
     // lock an update of non-key columns takes. Unlike FOR UPDATE it does not
     // wait for the key-share locks that inserting rows referring to the row

@@ -21,6 +21,18 @@ bool StockPosting::drawsOnBatch(const StockLine &l) const
     return !l.batch.trimmed().isEmpty() && (rule_.flow == StockFlow::Issue || l.quantity.sign() < 0);
 }
 
+// The batch numbers' column (of alias b) as the sources' reads compare it
+// with `count` numbers: a few are looked up in the index after the
+// warehouse and the material; many are compared on the rows those found, as
+// each material keeps a batch or a few, where looking every number up under
+// every material multiplies the lookups.
+QString StockPosting::batchCompared(qsizetype count) const
+{
+    constexpr qsizetype kLookedUp = 16;
+    const QString column = QStringLiteral("b.BatchNum");
+    return count <= kLookedUp ? column : conn_.dialect().comparedNotLookedUp(column);
+}
+
 void StockPosting::lockBatchSources(const QString &warehouse, const QVector<StockLine> &lines)
 {
     const QString wh = warehouse.trimmed();
@@ -37,6 +49,7 @@ void StockPosting::lockBatchSources(const QString &warehouse, const QVector<Stoc
         return;
     const QVariantList batches = distinct(wanted, &StockLine::batch), materials = distinct(wanted, &StockLine::material);
     const bool pg = conn_.dialect().isPostgres();
+    const QString batchColumn = batchCompared(batches.size());
     // The register rows of those batches and their lines, the receipt lines
     // first, then the opening stock lines, each locked in key order; a
     // register row whose line is gone has nothing to give or take.
@@ -48,17 +61,17 @@ void StockPosting::lockBatchSources(const QString &warehouse, const QVector<Stoc
         {1, QStringLiteral("b.WhCode, b.MNumber, b.BatchNum, r.InOutMainID AS Header, r.InOutSubID AS Line, "
                            "r.FactReceiptQuan AS InQuan, r.AddupIssueQuan AS OutQuan FROM %codes_from KF_Batch b "
                            "JOIN Gy_InoutSub r ON r.InOutMainID = b.FatherTableNum AND r.InOutSubID = b.SubTableNum "
-                           "WHERE b.MNumber %codes_match AND b.isqc <> 0 AND b.WhCode = ? AND b.BatchNum IN %1")},
+                           "WHERE b.MNumber %codes_match AND b.isqc <> 0 AND b.WhCode = ? AND %2 IN %1")},
         {0, QStringLiteral("b.WhCode, b.MNumber, b.BatchNum, s.StartMainId AS Header, s.StartSubId AS Line, "
                            "s.Quan AS InQuan, s.IssueQuan AS OutQuan FROM %codes_from KF_Batch b "
                            "JOIN Kf_StartSub s ON s.StartMainId = b.FatherTableNum AND s.StartSubId = b.SubTableNum "
-                           "WHERE b.MNumber %codes_match AND b.isqc = 0 AND b.WhCode = ? AND b.BatchNum IN %1")},
+                           "WHERE b.MNumber %codes_match AND b.isqc = 0 AND b.WhCode = ? AND %2 IN %1")},
     };
     // Each kind's statement (`withKind`: its kind the first column), its
     // locks taken in key order (the lists are sorted below).
     const auto kindSql = [&](const Kind &k, bool withKind) {
         return QStringLiteral("SELECT ") + (withKind ? QStringLiteral("%1 AS Kind, ").arg(k.kind) : QString()) +
-               k.sql.arg(Dialect::inList(int(batches.size()))) +
+               k.sql.arg(Dialect::inList(int(batches.size())), batchColumn) +
                (pg && !judgeOnly_ ? QStringLiteral(" ORDER BY %1, %2 FOR UPDATE OF %3")
                          .arg(k.kind == 1 ? QStringLiteral("r.InOutMainID") : QStringLiteral("s.StartMainId"),
                               k.kind == 1 ? QStringLiteral("r.InOutSubID") : QStringLiteral("s.StartSubId"),
@@ -131,8 +144,9 @@ void StockPosting::readUnassigned(const QString &warehouse, const QVector<StockL
     const QVariantList batches = distinct(wanted, &StockLine::batch), materials = distinct(wanted, &StockLine::material);
     queryByCodes(conn_,
                  QStringLiteral("SELECT u.WhCode, u.MNumber, u.BatchNum, u.LeftQuan FROM %codes_from KF_BatchUnassigned u "
-                                "WHERE u.MNumber %codes_match AND u.WhCode = ? AND u.BatchNum IN %1")
-                         .arg(Dialect::inList(int(batches.size()))) +
+                                "WHERE u.MNumber %codes_match AND u.WhCode = ? AND %2 IN %1")
+                         .arg(Dialect::inList(int(batches.size())),
+                              QString(batchCompared(batches.size())).replace(QStringLiteral("b."), QStringLiteral("u."))) +
                      (conn_.dialect().isPostgres() && !judgeOnly_
                           ? QStringLiteral(" ORDER BY u.MNumber, u.BatchNum FOR UPDATE OF u")
                           : QString()),

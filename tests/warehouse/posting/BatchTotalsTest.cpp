@@ -467,6 +467,45 @@ TEST_F(DbBatchTotals, AnOpeningLineGivesOutFirstWheneverItWasEntered)
     expectBatchesAsTheirDocumentsSay("all of it issued");
 }
 
+// A document of many batches (more than a statement looks up one by one)
+// spreads each as a document of one would: the opening bill entered after
+// the issue takes it over, batch by batch, and gives it back when lowered.
+TEST_F(DbBatchTotals, ManyBatchesInOneDocumentSpreadAsOneWould)
+{
+    const QString a1 = QStringLiteral("A1");
+    QVector<Drawn> received, issued, opened, lowered;
+    for (int n = 1; n <= 20; ++n) {
+        const QString b = QStringLiteral("MB%1").arg(n, 2, 10, QLatin1Char('0'));
+        received.append({a1, b, dec("5")});
+        issued.append({a1, b, dec("3")});
+        opened.append({a1, b, dec("2")});
+        lowered.append({a1, b, n % 2 ? dec("1") : dec("2")});
+    }
+    long long in = 0, issue = 0, bill = 0;
+    ASSERT_TRUE(done(save(Kind::Receipt, false, in, received)));
+    ASSERT_TRUE(done(save(Kind::MaterialIssue, false, issue, issued)));
+    ASSERT_TRUE(done(opening(bill, opened)));
+    const auto given = [&](const char *sql, long long id) {
+        QStringList out;
+        const RecordSet rs = conn().query(QString::fromLatin1(sql), {id});
+        for (int r = 0; r < rs.recordCount(); ++r)
+            out << rs.dec(r, 0).toString();
+        out.removeDuplicates();
+        return out.join(u',');
+    };
+    const char *receiptOut = "SELECT AddupIssueQuan FROM Gy_InoutSub WHERE InOutMainID = ? ORDER BY InOutSubID";
+    EXPECT_EQ(given("SELECT IssueQuan FROM Kf_StartSub WHERE StartMainId = ? ORDER BY StartSubId", bill),
+              QStringLiteral("2"));
+    EXPECT_EQ(given(receiptOut, in), QStringLiteral("1"));
+    expectBatchesAsTheirDocumentsSay("many batches");
+    ASSERT_TRUE(done(act(Kind::MaterialIssue, "delete", issue)));
+    ASSERT_TRUE(done(opening(bill, lowered)));
+    issue = 0;
+    ASSERT_TRUE(done(save(Kind::MaterialIssue, false, issue, issued)));
+    EXPECT_EQ(given(receiptOut, in), QStringLiteral("2,1"));
+    expectBatchesAsTheirDocumentsSay("many batches, lowered");
+}
+
 // An opening bill saved after its batch's issue, as the earlier rule left
 // it: the issue still drawn on the receipt and the opening line giving out
 // nothing. The upgrade gives the issue to the opening line, says the two
