@@ -123,7 +123,7 @@ BillOutcome checkMaterialIssueCell(Connection &conn, const MaterialIssueContext 
             return BillOutcome::done();
         }
         if (batchManaged &&
-            !BatchHasStockToIssue(conn, w.warehouse, c.value(k("001")).trimmed(), text))
+            !IssueBatchCellTakes(conn, w.warehouse, c.value(k("001")).trimmed(), text, w.red))
             return cellRefusal(QStringLiteral("此批号不存在!"), "006");
         if (!quantity.isZero() && (opt[KF_Area] != 1 || !c.value(k("005")).trimmed().isEmpty()))
             return checkStock(conn, ctx, w, c);

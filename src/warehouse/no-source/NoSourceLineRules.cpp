@@ -114,7 +114,7 @@ BillOutcome checkNoSourceCell(Connection &conn, const NoSourceDocumentKind &kind
         if (!issue || text.isEmpty())
             return BillOutcome::done();
         if (batchManaged &&
-            !BatchHasStockToIssue(conn, w.warehouse, c.value(k("001")).trimmed(), text))
+            !IssueBatchCellTakes(conn, w.warehouse, c.value(k("001")).trimmed(), text, w.red))
             return cellRefusal(kNoSourceBatchMissingMessage, "006");
         if (!quantity.isZero() && (opt[KF_Area] != 1 || !c.value(k("005")).trimmed().isEmpty()))
             return checkIssueStock(conn, w, c);

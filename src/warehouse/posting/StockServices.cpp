@@ -243,6 +243,17 @@ bool BatchHasStockToIssue(Connection &conn, const QString &warehouseCode, const 
                 .eof();
 }
 
+bool IssueBatchCellTakes(Connection &conn, const QString &warehouseCode, const QString &materialCode,
+                         const QString &batch, bool red)
+{
+    if (!red)
+        return BatchHasStockToIssue(conn, warehouseCode, materialCode, batch);
+    return !conn.query(QStringLiteral("SELECT 1 FROM %1 WHERE k.WhCode = ? AND k.MNumber = ? AND k.BatchNum = ?")
+                           .arg(batchesNamedFrom(conn.dialect(), QStringLiteral("k"))),
+                       {warehouseCode.trimmed(), materialCode.trimmed(), batch.trimmed()})
+                .eof();
+}
+
 void RebuildCurrentStock(Connection &conn, QWidget *owner)
 {
     if (ShowMsg(QStringLiteral("是否整理现存量?"), MsgYesNo, IconQuestion) != ResultYes)

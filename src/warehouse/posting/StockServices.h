@@ -139,6 +139,12 @@ QString batchesNamedFrom(const Dialect &dialect, const QString &alias);
 // "此批号不存在!".
 bool BatchHasStockToIssue(Connection &conn, const QString &warehouseCode, const QString &materialCode,
                           const QString &batch);
+// Whether an issue's batch cell takes `batch`: a blue line's as
+// BatchHasStockToIssue asks; a red line gives goods back to the batch they
+// went out of, so it takes every batch of the material the warehouse knows
+// (batchesNamedFrom), its goods all gone out or not, as the save takes it.
+bool IssueBatchCellTakes(Connection &conn, const QString &warehouseCode, const QString &materialCode,
+                         const QString &batch, bool red);
 
 // A warehouse document line's refusal: "(第 n 行分录)-" and the message.
 inline QString warehouseLineMessage(int line, const QString &message)

@@ -115,7 +115,7 @@ BillOutcome checkSellOutCell(Connection &conn, const SellOutContext &ctx, const 
                 c[QStringLiteral("006")].clear();
                 return BillOutcome::done();
             }
-            if (!BatchHasStockToIssue(conn, where.warehouse, c.value(QStringLiteral("001")), text))
+            if (!IssueBatchCellTakes(conn, where.warehouse, c.value(QStringLiteral("001")), text, where.red))
                 return refuse(QStringLiteral("此批号不存在!"), "006");
         }
         if (!quantity.isZero() && (opt[KF_Area] != 1 || !c.value(QStringLiteral("005")).trimmed().isEmpty()))

@@ -13,8 +13,10 @@
 #include "support/EarlierSet.h"
 #include "warehouse/closing/StockInitialisation.h"
 #include "warehouse/material-issue/MaterialIssue.h"
+#include "warehouse/no-source/NoSourceLineRules.h"
 #include "warehouse/opening/OpeningStock.h"
 #include "warehouse/posting/StockServices.h"
+#include "warehouse/sell-out/SellOutLineRules.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -433,6 +435,44 @@ TEST_F(DbBatchTotals, ABatchWhoseReceiptsHaveGoneGivesWhatAGiveBackLeftInIt)
         EXPECT_FALSE(BatchHasStockToIssue(conn(), QStringLiteral("02"), QStringLiteral("M2"), b));
         long long more = 0;
         EXPECT_EQ(save(kind, false, more, {{{}, b, dec("1")}}, "02").message, QStringLiteral("(第 1 行分录)-此批号不存在!"));
+    }
+}
+
+// A batch whose goods have all gone out takes a give-back: a red issue's
+// batch cell of every kind takes it as its save does, where a blue one is
+// refused "此批号不存在!" as there is nothing left to issue.
+TEST_F(DbBatchTotals, ARedIssuesBatchCellTakesABatchWhoseGoodsHaveAllGoneOut)
+{
+    for (const Kind kind : {Kind::OtherIssue, Kind::MaterialIssue, Kind::SalesIssue}) {
+        SCOPED_TRACE(kindName(kind));
+        const QString a1 = QStringLiteral("A1"), b = QStringLiteral("G%1").arg(int(kind));
+        long long in = 0, out = 0, back = 0;
+        ASSERT_TRUE(done(save(Kind::Receipt, false, in, {{a1, b, dec("4")}})));
+        ASSERT_TRUE(done(save(kind, false, out, {{a1, b, dec("4")}})));
+        EXPECT_FALSE(BatchHasStockToIssue(conn(), QStringLiteral("01"), QStringLiteral("M2"), b));
+        const auto cell = [&](bool red) {
+            QMap<QString, QString> c{{QStringLiteral("001"), QStringLiteral("M2")}, {QStringLiteral("005"), a1},
+                                     {QStringLiteral("900"), a1}, {QStringLiteral("006"), b},
+                                     {QStringLiteral("901"), QStringLiteral("True")}};
+            const QString key = QStringLiteral("006");
+            switch (kind) {
+            case Kind::SalesIssue:
+                return checkSellOutCell(conn(), context(), SellOutLineContext{QStringLiteral("01"), true, red}, c, key);
+            case Kind::MaterialIssue:
+                return checkMaterialIssueCell(conn(), context(), MaterialIssueLineContext{QStringLiteral("01"), true, red},
+                                              c, key);
+            default:
+                return checkNoSourceCell(conn(), otherOutKind(), context(),
+                                         NoSourceLineContext{QStringLiteral("01"), QDate(2024, 4, 15), QDate(2024, 4, 15), red},
+                                         c, key);
+            }
+        };
+        EXPECT_EQ(cell(false).message, QStringLiteral("此批号不存在!"));
+        const BillOutcome red = cell(true);
+        EXPECT_TRUE(red) << red.message.toStdString();
+        ASSERT_TRUE(done(save(kind, true, back, {{a1, b, dec("1")}})));
+        expectBatchesAsTheirDocumentsSay("given back");
+        EXPECT_TRUE(cell(false)) << "what was given back can go out again";
     }
 }
 
