@@ -200,7 +200,7 @@ QString limitedStatement(const ly::Dialect &d)
                "ON w.WhCode = m.storagecode LEFT JOIN gy_material g ON g.MNumber = s.wareCode "
                "WHERE %1 >= ? AND %1 <= ? AND m.cusCode >= '' "
                "ORDER BY m.cusCode, m.ConsignDate, m.ConsignCode, s.ConsignBillSubID LIMIT %2")
-        .arg(d.orderFirst(QStringLiteral("m.ConsignDate")));
+        .arg(d.notIndexed(QStringLiteral("m.ConsignDate")));
 }
 
 void BM_DeliveryReport(benchmark::State &state, ly::Engine e, std::string engine)

@@ -179,7 +179,7 @@ QString firstScreenStatement(const ly::Dialect &dialect)
                "ON p.PersonCode = m.personCode LEFT JOIN Xs_SellType t ON t.SellTypeCode = m.SellTypeCode "
                "WHERE %1 >= ? AND %1 <= ? AND s.deptCode >= '' "
                "ORDER BY s.deptCode, s.wareCode, s.InvoiceCode, s.InvoiceBillMainID, s.InvoiceBillSubID LIMIT %2")
-        .arg(dialect.orderFirst(QStringLiteral("s.InvoiceDate")));
+        .arg(dialect.notIndexed(QStringLiteral("s.InvoiceDate")));
 }
 
 // The year's figures by department before, in and to the end of the range

@@ -347,7 +347,7 @@ NoneLastReport ReportBuilder::buildNoneLast(const ReportDefinition &def, const R
     };
     ReportDefinition first = def;
     if (walkCode && !first.dateColumn.isEmpty())
-        first.dateColumn = dialect_.orderFirst(first.dateColumn);
+        first.dateColumn = dialect_.notIndexed(first.dateColumn);
     // Every code is at least '' and NULL is not: a range of the code's index
     // that SQLite walks, where it takes no IS NOT NULL as one.
     out.pieces << build(def, values, narrowed(where(first, values), " >= ''")).query;

@@ -272,12 +272,7 @@ QString Dialect::forUpdate() const
     return isPostgres() ? QStringLiteral(" FOR UPDATE") : QString();
 }
 
-QString Dialect::orderFirst(const QString &column) const
-{
-    return isPostgres() ? column : QStringLiteral("+") + column;
-}
-
-QString Dialect::comparedNotLookedUp(const QString &column) const
+QString Dialect::notIndexed(const QString &column) const
 {
     return isPostgres() ? column : QStringLiteral("+") + column;
 }

@@ -136,19 +136,15 @@ public:
     // FOR SHARE suffix on PostgreSQL: rows another writer may read but not
     // change until this transaction ends (SQLite: as forUpdate)
     QString forShare() const;
-    // A column as a condition compares it without choosing the index the
-    // engine would pick for that condition: SQLite "+column" (a no-op on the
-    // value, with no statistics its planner takes a range on an indexed column
-    // over an index that gives the statement's order, and sorts every row of
-    // the range for the first screen); PostgreSQL the column, whose
-    // statistics weigh both.
-    QString orderFirst(const QString &column) const;
-    // A column as a condition (an IN list of many values) compared on the
-    // rows an index's earlier columns found, not looked up in that index:
-    // SQLite "+column" (it would look the whole list up once for every value
-    // of the columns before it); PostgreSQL the column, whose planner
-    // weighs both.
-    QString comparedNotLookedUp(const QString &column) const;
+    // A column as a condition compared on the rows the statement finds
+    // otherwise, without choosing the index the engine would pick for it:
+    // SQLite "+column", a no-op on the value. With no statistics its planner
+    // takes a range on an indexed column over an index that gives the
+    // statement's order (and sorts every row of the range for the first
+    // screen), and looks an IN list on an index's later column up once for
+    // every value of the columns before it. PostgreSQL: the column, whose
+    // planner weighs both.
+    QString notIndexed(const QString &column) const;
     // FOR NO KEY UPDATE suffix on PostgreSQL (of `alias` when given): the
     // lock an update of non-key columns takes. Unlike FOR UPDATE it does not
     // wait for the key-share locks that inserting rows referring to the row

@@ -2,7 +2,6 @@
 
 #include "basedata/BaseQueryDialogs.h"
 #include "basedata/WarehouseAccessField.h"
-#include "core/AccountOptions.h"
 #include "core/OperatorRange.h"
 #include "core/Session.h"
 #include "db/Connection.h"

@@ -6,6 +6,7 @@
 // range, and every statement one sends that reads a ranged relation's rows
 // carries that range. A door the registry adds tomorrow is run the same.
 #include "app/AdminSteps.h"
+#include "app/InstalledWindowKinds.h"
 #include "app/WindowRegistry.h"
 #include "core/CodeLookup.h"
 #include "core/FieldChecks.h"
@@ -340,17 +341,6 @@ TEST_F(DbEveryRangedRead, EveryFieldCheckTakesOnlyHisRange)
 
 namespace {
 
-// Every installed window kind.
-std::vector<std::string> installedKinds()
-{
-    WindowRegistry registry;
-    registerAllWindows(registry);
-    std::vector<std::string> kinds;
-    for (const QString &kind : registry.registeredKinds())
-        kinds.push_back(kind.toStdString());
-    return kinds;
-}
-
 // A window of the registry run as its template runs a door that reads
 // (a list's or a report's query with its dialog's entries as they open, a
 // summary's or a ledger's, a workbench's lists, panels and poll, a grid of
@@ -504,7 +494,7 @@ TEST_P(DbEveryRangedWindow, ShowsAndReadsOnlyHisRange)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, DbEveryRangedWindow, ::testing::ValuesIn(installedKinds()),
+INSTANTIATE_TEST_SUITE_P(Windows, DbEveryRangedWindow, ::testing::ValuesIn(installedWindowKinds()),
                          [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
 
 namespace {
@@ -595,7 +585,7 @@ TEST_P(DbEveryRangedFill, FillsOnlyFromHisRange)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, DbEveryRangedFill, ::testing::ValuesIn(installedKinds()),
+INSTANTIATE_TEST_SUITE_P(Windows, DbEveryRangedFill, ::testing::ValuesIn(installedWindowKinds()),
                          [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
 
 namespace {
@@ -676,7 +666,7 @@ TEST_P(DbEveryRangedOpen, ARowOutsideHisRangeOpensNothing)
     EXPECT_TRUE(caught) << kind.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, DbEveryRangedOpen, ::testing::ValuesIn(installedKinds()),
+INSTANTIATE_TEST_SUITE_P(Windows, DbEveryRangedOpen, ::testing::ValuesIn(installedWindowKinds()),
                          [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
 
 // The invoices' delivery picker, each kind, each way of settling: a

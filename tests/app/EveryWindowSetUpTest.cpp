@@ -1,4 +1,5 @@
 #include "app/DispatchTable.h"
+#include "app/InstalledWindowKinds.h"
 #include "app/WindowSetUpCases.h"
 
 #include "basedata/Gy_linkman.h"
@@ -17,17 +18,6 @@
 using namespace ly;
 
 namespace {
-
-// Every installed window kind: none is left out.
-std::vector<std::string> installedKinds()
-{
-    WindowRegistry registry;
-    registerAllWindows(registry);
-    std::vector<std::string> kinds;
-    for (const QString &kind : registry.registeredKinds())
-        kinds.push_back(kind.toStdString());
-    return kinds;
-}
 
 // What the desktop hands a window as it opens it, or the window that opens
 // it with what it names (a receipt's customer, a warehouse, a contact's owner).
@@ -96,7 +86,7 @@ TEST_P(DbWindowSetUp, EachLayoutMissingInTurn)
     eachSetUpFailure(opening(), SetUpCases::Rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, DbWindowSetUp, ::testing::ValuesIn(installedKinds()),
+INSTANTIATE_TEST_SUITE_P(Windows, DbWindowSetUp, ::testing::ValuesIn(installedWindowKinds()),
                          [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
 
 namespace {
@@ -109,7 +99,7 @@ class DbWindowSetUpNamed : public WindowSetUpTest {};
 // by name: each is an installed kind of the suite above and takes the step.
 TEST_F(DbWindowSetUpNamed, WindowsOutsideTheTemplatesTakeTheStep)
 {
-    const std::vector<std::string> kinds = installedKinds();
+    const std::vector<std::string> kinds = installedWindowKinds();
     for (const char *name : {"Balance_KF_HandBalance", "Xs_M_Return", "Gy_CK_Supplier", "Gy_DeptAllot",
                              "Gy_WarehousePower", "Gy_WarehousePersonPower", "KF_FrmAccInfo", "Xs_SSGZ",
                              "KF_FrmMateChoice", "Gy_linkman"}) {

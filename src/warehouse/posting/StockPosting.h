@@ -331,7 +331,7 @@ private:
     Batch &batchOf(const QString &warehouse, const StockLine &l);
     // What the batches `reading` (of `wanted`) hold beyond their sources.
     void readUnassigned(const QString &warehouse, const QVector<StockLine> &wanted, const QSet<QString> &reading);
-    QString batchCompared(qsizetype count) const;
+    QString batchCompared(const QString &alias, qsizetype count) const;
     // What a batch gives out once the write is done: the part of what its
     // documents draw above zero spread over its source lines oldest first,
     // the part below left unassigned; none when its sources cannot give it

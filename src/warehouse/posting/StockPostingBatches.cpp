@@ -21,16 +21,16 @@ bool StockPosting::drawsOnBatch(const StockLine &l) const
     return !l.batch.trimmed().isEmpty() && (rule_.flow == StockFlow::Issue || l.quantity.sign() < 0);
 }
 
-// The batch numbers' column (of alias b) as the sources' reads compare it
+// The batch numbers' column of `alias` as the sources' reads compare it
 // with `count` numbers: a few are looked up in the index after the
 // warehouse and the material; many are compared on the rows those found, as
 // each material keeps a batch or a few, where looking every number up under
 // every material multiplies the lookups.
-QString StockPosting::batchCompared(qsizetype count) const
+QString StockPosting::batchCompared(const QString &alias, qsizetype count) const
 {
     constexpr qsizetype kLookedUp = 16;
-    const QString column = QStringLiteral("b.BatchNum");
-    return count <= kLookedUp ? column : conn_.dialect().comparedNotLookedUp(column);
+    const QString column = alias + QStringLiteral(".BatchNum");
+    return count <= kLookedUp ? column : conn_.dialect().notIndexed(column);
 }
 
 void StockPosting::lockBatchSources(const QString &warehouse, const QVector<StockLine> &lines)
@@ -49,7 +49,7 @@ void StockPosting::lockBatchSources(const QString &warehouse, const QVector<Stoc
         return;
     const QVariantList batches = distinct(wanted, &StockLine::batch), materials = distinct(wanted, &StockLine::material);
     const bool pg = conn_.dialect().isPostgres();
-    const QString batchColumn = batchCompared(batches.size());
+    const QString batchColumn = batchCompared(QStringLiteral("b"), batches.size());
     // The register rows of those batches and their lines, the receipt lines
     // first, then the opening stock lines, each locked in key order; a
     // register row whose line is gone has nothing to give or take.
@@ -146,7 +146,7 @@ void StockPosting::readUnassigned(const QString &warehouse, const QVector<StockL
                  QStringLiteral("SELECT u.WhCode, u.MNumber, u.BatchNum, u.LeftQuan FROM %codes_from KF_BatchUnassigned u "
                                 "WHERE u.MNumber %codes_match AND u.WhCode = ? AND %2 IN %1")
                          .arg(Dialect::inList(int(batches.size())),
-                              QString(batchCompared(batches.size())).replace(QStringLiteral("b."), QStringLiteral("u."))) +
+                              batchCompared(QStringLiteral("u"), batches.size())) +
                      (conn_.dialect().isPostgres() && !judgeOnly_
                           ? QStringLiteral(" ORDER BY u.MNumber, u.BatchNum FOR UPDATE OF u")
                           : QString()),
